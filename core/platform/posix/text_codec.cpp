@@ -1,0 +1,172 @@
+#include "core/platform/text_codec.h"
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::platform {
+
+namespace {
+
+const char* utf16Name() {
+    return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+}
+
+// The narrow encoding of the process locale, read once without touching the global locale.
+const std::string& localeCodeset() {
+    static const std::string codeset = [] {
+        std::string name;
+        if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+            name = nl_langinfo_l(CODESET, loc);
+            freelocale(loc);
+        }
+        // The C/POSIX locale reports plain ASCII; text there is UTF-8 in practice.
+        if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
+            name = "UTF-8";
+        return name;
+    }();
+    return codeset;
+}
+
+std::string codePageName(eCodePage page) {
+    if (page == eCodePage::Utf8)
+        return "UTF-8";
+    // Read on every call so that a test or a user can name the code page of foreign archives.
+    const char* overridden = std::getenv("QVSETUP_ANSI_CODEPAGE");
+    return (overridden && *overridden) ? std::string(overridden) : localeCodeset();
+}
+
+// Owns one iconv descriptor.
+class cIconv {
+public:
+    cIconv(std::string to, std::string from)
+        : to_(std::move(to)), from_(std::move(from)), cd_(iconv_open(to_.c_str(), from_.c_str())) {}
+    ~cIconv() {
+        if (valid())
+            iconv_close(cd_);
+    }
+    cIconv(const cIconv&) = delete;
+    cIconv& operator=(const cIconv&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool is(const std::string& to, const std::string& from) const { return to == to_ && from == from_; }
+    iconv_t get() const { return cd_; }
+
+private:
+    std::string to_;
+    std::string from_;
+    iconv_t cd_;
+};
+
+// iconv descriptors carry conversion state, so each thread keeps its own; opening one costs far more
+// than a typical conversion, so they are kept for the thread's life.
+iconv_t descriptor(const std::string& to, const std::string& from) {
+    thread_local std::vector<std::unique_ptr<cIconv>> cache;
+    for (const auto& entry : cache) {
+        if (entry->is(to, from))
+            return entry->get();
+    }
+    auto entry = std::make_unique<cIconv>(to, from);
+    if (!entry->valid())
+        return reinterpret_cast<iconv_t>(-1);
+    iconv_t cd = entry->get();
+    cache.push_back(std::move(entry));
+    return cd;
+}
+
+// An unknown code page name falls back to UTF-8 rather than losing the text.
+iconv_t openDescriptor(const std::string& to, const std::string& from) {
+    iconv_t cd = descriptor(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        cd = descriptor(to == utf16Name() ? to : "UTF-8", from == utf16Name() ? from : "UTF-8");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+}
+
+bool isHighSurrogate(qvwchar c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(qvwchar c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+} // namespace
+
+void decodeToUtf16(eCodePage page, const char* text, int n, cUnicodeString& out) {
+    if (n <= 0)
+        return;
+    iconv_t cd = openDescriptor(utf16Name(), codePageName(page));
+    // No supported encoding yields more UTF-16 units than it has bytes.
+    out.reserve(out.length + n);
+    char* in = const_cast<char*>(text);
+    size_t inLeft = static_cast<size_t>(n);
+    while (inLeft > 0) {
+        char* to = reinterpret_cast<char*>(out.buffer + out.length);
+        size_t toLeft = static_cast<size_t>(out.capacity - out.length) * sizeof(qvwchar);
+        const size_t rc = iconv(cd, &in, &inLeft, &to, &toLeft);
+        out.length = static_cast<int>(reinterpret_cast<qvwchar*>(to) - out.buffer);
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.reserve(out.capacity + static_cast<int>(inLeft) + 16);
+            continue;
+        }
+        // An invalid or truncated sequence: one replacement character, then resynchronise.
+        out.append(static_cast<qvwchar>(0xFFFD));
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.buffer[out.length] = 0;
+}
+
+void encodeFromUtf16(eCodePage page, const qvwchar* text, int n, cString& out) {
+    if (n <= 0)
+        return;
+    const std::string target = codePageName(page);
+    iconv_t cd = openDescriptor(target, utf16Name());
+    const bool toUtf8 = page == eCodePage::Utf8;
+    const long long guess = static_cast<long long>(out.length) + static_cast<long long>(n) * 3 + 16;
+    out.reserve(guess > INT_MAX ? INT_MAX : static_cast<int>(guess));
+    char* in = reinterpret_cast<char*>(const_cast<qvwchar*>(text));
+    size_t inLeft = static_cast<size_t>(n) * sizeof(qvwchar);
+    while (inLeft > 0) {
+        char* to = out.buffer + out.length;
+        size_t toLeft = static_cast<size_t>(out.capacity - out.length);
+        const size_t rc = iconv(cd, &in, &inLeft, &to, &toLeft);
+        out.length = static_cast<int>(to - out.buffer);
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            out.reserve(out.capacity + static_cast<int>(inLeft) * 2 + 16);
+            continue;
+        }
+        // A lone surrogate or a character the code page lacks: one stand-in for the whole character.
+        const qvwchar* unit = reinterpret_cast<const qvwchar*>(in);
+        const int units = (inLeft >= 4 && isHighSurrogate(unit[0]) && isLowSurrogate(unit[1])) ? 2 : 1;
+        if (toUtf8)
+            out.append("\xEF\xBF\xBD", 3);
+        else
+            out.append('?');
+        in += units * sizeof(qvwchar);
+        inLeft -= units * sizeof(qvwchar);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Stateful encodings end with a shift back to the initial state.
+    char* to = out.buffer + out.length;
+    size_t toLeft = static_cast<size_t>(out.capacity - out.length);
+    iconv(cd, nullptr, nullptr, &to, &toLeft);
+    out.length = static_cast<int>(to - out.buffer);
+    out.buffer[out.length] = 0;
+}
+
+} // namespace qv::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+// Storage helpers shared by cTable and cList. Internal to qvcore.
+
+#include "core/value/value.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace qv::value {
+
+// Grows an entry or item array to hold at least n elements: the capacity becomes 1 when it was 0, then
+// doubles until it is large enough (never past INT_MAX). Elements are moved bytewise, so T must be a
+// plain record or a pointer.
+template <class T>
+void growArray(T*& array, int& capacity, int n) {
+    if (n <= capacity)
+        return;
+    long long grown = capacity > 0 ? capacity : 1;
+    while (grown < n)
+        grown *= 2;
+    if (grown > INT_MAX)
+        grown = INT_MAX;
+    auto* fresh = static_cast<T*>(std::realloc(array, static_cast<size_t>(grown) * sizeof(T)));
+    if (!fresh)
+        std::abort();
+    array = fresh;
+    capacity = static_cast<int>(grown);
+}
+
+// A deep copy of value for a container whose owner is owner; null stays null.
+inline sValue* cloneFor(const sValue* value, sValue* owner) {
+    if (!value)
+        return nullptr;
+    sValue* copy = value->clone();
+    copy->parent = owner;
+    return copy;
+}
+
+} // namespace qv::value

@@ -1,0 +1,332 @@
+#include "core/value/json_writer.h"
+
+#include "core/stream/stream.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "core/value/value_container.h"
+#include "core/value/value_data.h"
+#include "core/value/value_scalar.h"
+#include "core/value/value_string.h"
+#include "core/value/value_vector.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace qv::json {
+
+namespace {
+
+// For each byte: 0 when it is written as it is, otherwise the letter after the backslash ('u' for
+// the six-byte \u00xx form).
+constexpr std::array<char, 256> kEscape = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    return table;
+}();
+
+constexpr char kHex[] = "0123456789abcdef";
+
+template <class T>
+T element(const void* elements, int i) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(elements) + static_cast<size_t>(i) * sizeof(T), sizeof(T));
+    return value;
+}
+
+} // namespace
+
+void cWriter::flush() {
+    if (used_ > 0 && stream_)
+        accepted_ += stream_->write(buffer_, used_);
+    used_ = 0;
+}
+
+int cWriter::finish() {
+    flush();
+    return accepted_;
+}
+
+void cWriter::reserveToken() {
+    if (used_ > kBufferSize - kTokenRoom)
+        flush();
+}
+
+void cWriter::put(const char* text, int n) {
+    if (n <= 0)
+        return;
+    if (n > kBufferSize - used_) {
+        flush();
+        if (n > kBufferSize) {
+            if (stream_)
+                accepted_ += stream_->write(text, n);
+            return;
+        }
+    }
+    std::memcpy(buffer_ + used_, text, static_cast<size_t>(n));
+    used_ += n;
+}
+
+void cWriter::put(char c) {
+    if (used_ == kBufferSize)
+        flush();
+    buffer_[used_++] = c;
+}
+
+void cWriter::spaces(int n) {
+    while (n > 0) {
+        if (used_ == kBufferSize)
+            flush();
+        const int k = n < kBufferSize - used_ ? n : kBufferSize - used_;
+        std::memset(buffer_ + used_, ' ', static_cast<size_t>(k));
+        used_ += k;
+        n -= k;
+    }
+}
+
+void cWriter::string(const char* text, int n) {
+    put('"');
+    int run = 0;
+    for (int i = 0; i < n; ++i) {
+        const char escape = kEscape[static_cast<unsigned char>(text[i])];
+        if (!escape)
+            continue;
+        put(text + run, i - run);
+        run = i + 1;
+        reserveToken();
+        buffer_[used_++] = '\\';
+        buffer_[used_++] = escape;
+        if (escape == 'u') {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            buffer_[used_++] = '0';
+            buffer_[used_++] = '0';
+            buffer_[used_++] = kHex[c >> 4];
+            buffer_[used_++] = kHex[c & 15];
+        }
+    }
+    put(text + run, n - run);
+    put('"');
+}
+
+void cWriter::integer(long long n) {
+    reserveToken();
+    used_ = static_cast<int>(std::to_chars(buffer_ + used_, buffer_ + kBufferSize, n).ptr - buffer_);
+}
+
+// Six significant digits in the shortest of fixed or exponent form, exactly as printf's "%g" in the C
+// locale. NaN and infinities have no JSON form; null keeps the text readable.
+void cWriter::real(double d) {
+    if (!std::isfinite(d)) {
+        put("null", 4);
+        return;
+    }
+    reserveToken();
+    used_ = static_cast<int>(
+        std::to_chars(buffer_ + used_, buffer_ + kBufferSize, d, std::chars_format::general, 6).ptr -
+        buffer_);
+}
+
+void cWriter::data(const unsigned char* bytes, int n) {
+    put('"');
+    for (int i = 0; i < n; ++i) {
+        if (used_ > kBufferSize - 2)
+            flush();
+        buffer_[used_++] = kHex[bytes[i] >> 4];
+        buffer_[used_++] = kHex[bytes[i] & 15];
+    }
+    put('"');
+}
+
+void cWriter::vector(const sValue& value) {
+    const auto& vector = static_cast<const sValueVector&>(value);
+    put('[');
+    // Container element types have no scalar text: their brackets stay empty.
+    const bool scalars = vector.elementType < eValueType::Vector;
+    for (int i = 0; scalars && i < vector.count; ++i) {
+        if (i > 0)
+            put(',');
+        const void* elements = vector.elements;
+        switch (vector.elementType) {
+        case eValueType::Null:
+            put("null", 4);
+            break;
+        case eValueType::Bool:
+            if (element<unsigned char>(elements, i))
+                put("true", 4);
+            else
+                put("false", 5);
+            break;
+        case eValueType::Byte:
+            integer(element<uint8_t>(elements, i));
+            break;
+        case eValueType::Short:
+            integer(element<int16_t>(elements, i));
+            break;
+        case eValueType::Int:
+            integer(element<int32_t>(elements, i));
+            break;
+        case eValueType::Int64:
+            integer(element<int64_t>(elements, i));
+            break;
+        case eValueType::Float:
+            real(element<float>(elements, i));
+            break;
+        case eValueType::Double:
+            real(element<double>(elements, i));
+            break;
+        default:
+            break;
+        }
+    }
+    put(']');
+}
+
+void cWriter::value(const sValue& value) {
+    switch (value.type) {
+    case eValueType::Bool:
+        if (static_cast<const sValueBool&>(value).value)
+            put("true", 4);
+        else
+            put("false", 5);
+        break;
+    case eValueType::Byte:
+        integer(static_cast<const sValueByte&>(value).value);
+        break;
+    case eValueType::Short:
+        integer(static_cast<const sValueShort&>(value).value);
+        break;
+    case eValueType::Int:
+        integer(static_cast<const sValueInt&>(value).value);
+        break;
+    case eValueType::Int64:
+        integer(static_cast<const sValueInt64&>(value).value);
+        break;
+    case eValueType::Float:
+        real(static_cast<const sValueFloat&>(value).value);
+        break;
+    case eValueType::Double:
+        real(static_cast<const sValueDouble&>(value).value);
+        break;
+    case eValueType::Vector:
+        vector(value);
+        break;
+    case eValueType::String: {
+        const auto& text = static_cast<const sValueString&>(value);
+        string(text.getText(), text.getLength());
+        break;
+    }
+    case eValueType::Data: {
+        const auto& bytes = static_cast<const sValueData&>(value);
+        data(bytes.data, bytes.size);
+        break;
+    }
+    case eValueType::Table:
+        table(*static_cast<const sValueTable&>(value).table);
+        break;
+    case eValueType::List:
+        list(*static_cast<const sValueList&>(value).list);
+        break;
+    default:
+        put("null", 4);
+        break;
+    }
+}
+
+// Keys are escaped like string values (rather than written raw) so that every text written here
+// reads back.
+void cWriter::table(const cTable& table) {
+    put('{');
+    for (int i = 0; i < table.count; ++i) {
+        if (i > 0)
+            put(',');
+        const sKeyValue& entry = table.entries[i];
+        string(entry.key, static_cast<int>(std::strlen(entry.key)));
+        put(':');
+        if (entry.value)
+            value(*entry.value);
+        else
+            put("null", 4);
+    }
+    put('}');
+}
+
+void cWriter::list(const cList& list) {
+    put('[');
+    for (int i = 0; i < list.count; ++i) {
+        if (i > 0)
+            put(',');
+        if (list.items[i])
+            value(*list.items[i]);
+        else
+            put("null", 4);
+    }
+    put(']');
+}
+
+// A nested table or list under a key opens on the key's line; one inside a list opens on its own
+// indented line. Everything else is written compact.
+void cWriter::tableIndented(const cTable& table, int firstIndent, int indent) {
+    spaces(firstIndent);
+    put("{\n", 2);
+    for (int i = 0; i < table.count; ++i) {
+        const sKeyValue& entry = table.entries[i];
+        spaces(indent + 4);
+        string(entry.key, static_cast<int>(std::strlen(entry.key)));
+        put(": ", 2);
+        const sValue* item = entry.value;
+        if (item && item->type == eValueType::Table)
+            tableIndented(*static_cast<const sValueTable*>(item)->table, 0, indent + 4);
+        else if (item && item->type == eValueType::List)
+            listIndented(*static_cast<const sValueList*>(item)->list, 0, indent + 4);
+        else if (item)
+            value(*item);
+        else
+            put("null", 4);
+        if (i + 1 < table.count)
+            put(',');
+        put('\n');
+    }
+    spaces(indent);
+    put('}');
+}
+
+void cWriter::listIndented(const cList& list, int firstIndent, int indent) {
+    spaces(firstIndent);
+    put("[\n", 2);
+    for (int i = 0; i < list.count; ++i) {
+        const sValue* item = list.items[i];
+        if (item && item->type == eValueType::Table) {
+            tableIndented(*static_cast<const sValueTable*>(item)->table, indent + 4, indent + 4);
+        } else if (item && item->type == eValueType::List) {
+            listIndented(*static_cast<const sValueList*>(item)->list, indent + 4, indent + 4);
+        } else {
+            spaces(indent + 4);
+            if (item)
+                value(*item);
+            else
+                put("null", 4);
+        }
+        if (i + 1 < list.count)
+            put(',');
+        put('\n');
+    }
+    spaces(indent);
+    put(']');
+}
+
+} // namespace qv::json
+
+int sValue::writeJson(cStream* stream) const {
+    qv::json::cWriter writer(stream);
+    writer.value(*this);
+    return writer.finish();
+}

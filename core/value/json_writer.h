@@ -1,0 +1,54 @@
+#pragma once
+
+// JSON text of value trees, compact or indented. Internal to qvcore: the public entry points are
+// sValue::writeJson and the writeJson/toJson/saveJson members of cTable and cList.
+
+class cList;
+class cStream;
+class cTable;
+class sValue;
+
+namespace qv::json {
+
+// Collects the text in a local buffer and hands it to the stream in large blocks, since the stream
+// behind it may be a file or a virtual memory stream for which per-token calls would dominate.
+// One writer serves one top-level call on one thread.
+class cWriter {
+public:
+    explicit cWriter(cStream* stream) : stream_(stream) {}
+    cWriter(const cWriter&) = delete;
+    cWriter& operator=(const cWriter&) = delete;
+
+    void value(const sValue& value);
+    void table(const cTable& table);
+    void list(const cList& list);
+    void tableIndented(const cTable& table, int firstIndent, int indent);
+    void listIndented(const cList& list, int firstIndent, int indent);
+
+    // Hands over what is still buffered; returns the bytes the stream accepted in all.
+    int finish();
+
+private:
+    static constexpr int kBufferSize = 16384;
+    // The longest single token written without a room check (a number or an escape).
+    static constexpr int kTokenRoom = 64;
+
+    void flush();
+    void reserveToken();
+    void put(const char* text, int n);
+    void put(char c);
+    void spaces(int n);
+    void string(const char* text, int n);
+    void scalar(const sValue& value);
+    void vector(const sValue& value);
+    void data(const unsigned char* bytes, int n);
+    void integer(long long n);
+    void real(double d);
+
+    cStream* stream_;
+    int used_ = 0;
+    int accepted_ = 0;
+    char buffer_[kBufferSize];
+};
+
+} // namespace qv::json

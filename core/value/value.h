@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/export.h"
+
+class cStream;
+
+// The type of a value; the numbers are stored in the binary form of a tree.
+enum class eValueType : unsigned char {
+    Null = 0,
+    Bool = 1,
+    Byte = 2,
+    Short = 3,
+    Int = 4,
+    Int64 = 5,
+    Float = 6,
+    Double = 7,
+    Vector = 8,
+    String = 9,
+    Data = 10,
+    Table = 11,
+    List = 12,
+};
+
+// One typed value of a value tree; the base class is also the null value. Values live inside
+// cTable and cList containers, which own them; parent points (without owning) at the Table or List
+// value whose container holds this value, and is null directly under a top-level container.
+// A tree is used by one thread at a time.
+class QV_API sValue {
+public:
+    // Flag bit set on every value when created and on a value and all its ancestors when a setter
+    // really changes it. The other bits are free for callers.
+    static constexpr int FLAG_CHANGED = 2;
+
+    eValueType type;
+    int flags;
+    sValue* parent;
+
+    sValue(eValueType type, sValue* parent);
+    // Copies type and flags; the copy has no parent.
+    sValue(const sValue& other);
+    sValue& operator=(const sValue&) = delete;
+    virtual ~sValue();
+
+    // A new deep copy with no parent; the caller owns it.
+    [[nodiscard]] virtual sValue* clone() const;
+    void addFlag(int bits) { flags |= bits; }
+    // Table and List values clear the bits through their whole subtree.
+    virtual void clearFlag(int bits);
+    [[nodiscard]] bool hasFlag(int bits) const { return (flags & bits) != 0; }
+    // Sets the bits here and on every ancestor up to the top.
+    void addFlagToParent(int bits);
+
+    // Writes compact JSON; returns the number of bytes the stream accepted.
+    int writeJson(cStream* stream) const;
+
+    void release() { delete this; }
+
+    // A new empty value of the given type, or null for a type outside 1..12.
+    [[nodiscard]] static sValue* create(eValueType type, sValue* parent);
+    // Bytes per element of a Vector of that type: 0 for null, 8 for types 8 to 12.
+    [[nodiscard]] static int elementSize(eValueType type);
+};
+
+// Deleter for holding a value, table or list in a std::unique_ptr.
+struct sValueRelease {
+    template <class T>
+    void operator()(T* object) const {
+        if (object)
+            object->release();
+    }
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/value/value.h"
+
+// A text value. size counts the terminator (text length + 1) and is 0 while the value was never set.
+class QV_API sValueString final : public sValue {
+public:
+    static constexpr eValueType kValueType = eValueType::String;
+
+    int size = 0;
+    char* text = nullptr; // owned, zero-terminated; null while never set
+
+    explicit sValueString(sValue* parent = nullptr);
+    sValueString(const sValueString& other);
+    ~sValueString() override;
+
+    [[nodiscard]] sValue* clone() const override;
+    // Stores n bytes of text (n -1: up to its terminator; a null text stores an empty one) and flags a
+    // change, unless the same text is stored already. A zero byte ends the text early.
+    void setValue(const char* text, int n = -1);
+    [[nodiscard]] const char* getText() const { return text ? text : ""; }
+    [[nodiscard]] int getLength() const { return size > 0 ? size - 1 : 0; }
+};
