@@ -64,6 +64,14 @@ public:
 
     int writeJson(cStream* stream, bool formatted = false) const;
     int writeJsonFormatted(cStream* stream, int firstIndent, int indent) const;
+
+    // The binary form: a varint item count, then each item's value record. Forms, flags and failures as
+    // for cTable, except that reading replaces the list's items.
+    int write(cStream* stream, int flags) const;
+    int read(cStream* stream, int flags);
+    unsigned char* write(unsigned char* out) const;
+    const unsigned char* read(const unsigned char* in);
+    [[nodiscard]] int binarySize(int flags = 0) const;
 };
 
 [[nodiscard]] QV_API cList* createList();

@@ -4,6 +4,7 @@
 #include "core/stream/stream_memory.h"
 #include "core/string/string_core.h"
 #include "core/value/container_storage.h"
+#include "core/value/json_reader.h"
 #include "core/value/json_writer.h"
 #include "core/value/list.h"
 #include "core/value/value_container.h"
@@ -61,11 +62,15 @@ T numericOr(const sValue* value, T def) {
 
 } // namespace
 
-cTable::cTable() : cTable(nullptr) {}
+cTable::cTable() : cTable(static_cast<sValue*>(nullptr)) {}
 
 cTable::cTable(sValue* owner) : capacity(0), count(0), entries(nullptr), owner(owner), cache(nullptr) {}
 
-cTable::cTable(const cTable& other) : cTable(nullptr) {
+cTable::cTable(const unsigned char* bytes) : cTable() {
+    read(bytes);
+}
+
+cTable::cTable(const cTable& other) : cTable() {
     copy(other);
 }
 
@@ -312,6 +317,24 @@ const char* cTable::toJson(bool formatted) {
     const char terminator = 0;
     cache->write(&terminator, 1);
     return cache->getBuffer();
+}
+
+bool cTable::fromJson(const char* text, int n) {
+    if (!text) {
+        clear();
+        return false;
+    }
+    // The stream only reads the caller's bytes; it never writes through the pointer.
+    std::unique_ptr<cStreamMemory, cStreamRelease> stream(createMemoryStreamFromBuffer(
+        const_cast<char*>(text), n < 0 ? static_cast<int>(std::strlen(text)) : n));
+    return qv::json::cReader(stream.get()).readDocument(*this);
+}
+
+bool cTable::loadJson(const char* path, const char* encoding) {
+    std::unique_ptr<cStreamFile, cStreamRelease> file(createFileStream());
+    if (!file->open(path, "rb", encoding))
+        return false;
+    return qv::json::cReader(file.get()).readDocument(*this);
 }
 
 bool cTable::saveJson(const char* path, bool formatted, const char* encoding) const {

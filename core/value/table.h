@@ -32,6 +32,8 @@ public:
     cTable();
     explicit cTable(sValue* owner);
     cTable(const cTable& other);
+    // A table read from trusted binary bytes, as read(const unsigned char*).
+    explicit cTable(const unsigned char* bytes);
     cTable& operator=(const cTable&) = delete;
     virtual ~cTable();
 
@@ -88,6 +90,39 @@ public:
     const char* toJson(bool formatted = false);
     // encoding "utf8" means path is UTF-8. False only when the file cannot be opened.
     bool saveJson(const char* path, bool formatted = false, const char* encoding = "utf8") const;
+
+    // Read one JSON object into this table: keys from the text are added or replace existing entries,
+    // other entries stay. True when a complete object was read; otherwise the table is emptied. n -1
+    // means the text's length; the text is read in place, not copied.
+    bool fromJson(const char* text, int n = -1);
+    bool loadJson(const char* path, const char* encoding = "utf8");
+
+    // The binary form: a varint entry count, then per entry in key order the key size K (key length +
+    // 1, one byte), the key and its terminator, and the value record. Keys longer than kMaxBinaryKey
+    // bytes have no binary form: the writers leave those entries out.
+    static constexpr int kMaxBinaryKey = 126;
+    // Stream writer; with non-zero flags only the entries whose values carry any of the bits are
+    // written, recursively. Returns the bytes written.
+    int write(cStream* stream, int flags) const;
+    // Stream reader, merging into this table: entries absent from the stream keep their values, a
+    // nested table merges the same way, any other value is replaced. Needs a stream that can tell() and
+    // seek() from the start. Damaged input (an unknown type, a key size of 0 or over 127, a count or size
+    // past what the stream still holds, nesting past the limit) stops the read and returns -1; entries
+    // merged before the damage stay. Otherwise returns the bytes read.
+    int read(cStream* stream, int flags);
+    // Buffer forms. The buffer reader takes TRUSTED bytes (written by write() in this process or a file
+    // the program wrote itself): it does not check sizes against the buffer. The table is emptied first.
+    // The writer needs binarySize() bytes.
+    unsigned char* write(unsigned char* out) const;
+    const unsigned char* read(const unsigned char* in);
+    [[nodiscard]] int binarySize(int flags = 0) const;
+    // True when at least one byte was written / read.
+    bool save(cStream* stream, int flags);
+    bool load(cStream* stream, int flags);
+    // Whole files (flags 0); load merges like read(). False when the file cannot be opened, and for load
+    // also when nothing could be read.
+    bool save(const char* path, const char* encoding = "utf8") const;
+    bool load(const char* path, const char* encoding = "utf8");
 
 private:
     int lowerBound(const char* key, int len, bool& found) const;

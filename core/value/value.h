@@ -53,6 +53,25 @@ public:
     // Writes compact JSON; returns the number of bytes the stream accepted.
     int writeJson(cStream* stream) const;
 
+    // The binary value record: the type byte, then the payload (little-endian numbers; varint sizes;
+    // a table or list body for containers). Table and List values pass flags on to their container's
+    // filter. The stream reader reads the record into this value, which must be of the record's type,
+    // and returns the bytes read or -1 for damaged input (see cTable::read). The buffer reader takes
+    // trusted bytes and returns the position after the record, or null for an unknown type.
+    int write(cStream* stream, int flags) const;
+    int read(cStream* stream, int flags);
+    unsigned char* write(unsigned char* out) const;
+    const unsigned char* read(const unsigned char* in);
+    [[nodiscard]] int binarySize(int flags = 0) const;
+
+    // Varints: unsigned base 128, low group first; only 0..INT_MAX. The buffer forms return the
+    // position after the number; the stream forms the bytes transferred (the reader -1 for a varint that
+    // is cut short, longer than 5 bytes or past INT_MAX).
+    static unsigned char* writeLength(unsigned char* out, int n);
+    static int writeLength(cStream* stream, int n);
+    static const unsigned char* readLength(const unsigned char* in, int& n);
+    static int readLength(cStream* stream, int& n);
+
     void release() { delete this; }
 
     // A new empty value of the given type, or null for a type outside 1..12.
