@@ -149,16 +149,14 @@ void cWriter::data(const unsigned char* bytes, int n) {
 void cWriter::vector(const sValue& value) {
     const auto& vector = static_cast<const sValueVector&>(value);
     put('[');
-    // Container element types have no scalar text: their brackets stay empty.
-    const bool scalars = vector.elementType < eValueType::Vector;
+    // Null and container element types carry no payload, so their brackets stay empty (a count of
+    // nulls from a damaged binary file must not blow up into gigabytes of text).
+    const bool scalars = vector.elementType > eValueType::Null && vector.elementType < eValueType::Vector;
     for (int i = 0; scalars && i < vector.count; ++i) {
         if (i > 0)
             put(',');
         const void* elements = vector.elements;
         switch (vector.elementType) {
-        case eValueType::Null:
-            put("null", 4);
-            break;
         case eValueType::Bool:
             if (element<unsigned char>(elements, i))
                 put("true", 4);

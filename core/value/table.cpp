@@ -327,14 +327,18 @@ bool cTable::fromJson(const char* text, int n) {
     // The stream only reads the caller's bytes; it never writes through the pointer.
     std::unique_ptr<cStreamMemory, cStreamRelease> stream(createMemoryStreamFromBuffer(
         const_cast<char*>(text), n < 0 ? static_cast<int>(std::strlen(text)) : n));
-    return qv::json::cReader(stream.get()).readDocument(*this);
+    return readJson(stream.get());
 }
 
 bool cTable::loadJson(const char* path, const char* encoding) {
     std::unique_ptr<cStreamFile, cStreamRelease> file(createFileStream());
     if (!file->open(path, "rb", encoding))
         return false;
-    return qv::json::cReader(file.get()).readDocument(*this);
+    return readJson(file.get());
+}
+
+bool cTable::readJson(cStream* stream) {
+    return qv::json::cReader(stream).readDocument(*this);
 }
 
 bool cTable::saveJson(const char* path, bool formatted, const char* encoding) const {

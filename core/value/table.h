@@ -96,6 +96,8 @@ public:
     // means the text's length; the text is read in place, not copied.
     bool fromJson(const char* text, int n = -1);
     bool loadJson(const char* path, const char* encoding = "utf8");
+    // The same from any stream, read forward in blocks of at most 1023 bytes from its position.
+    bool readJson(cStream* stream);
 
     // The binary form: a varint entry count, then per entry in key order the key size K (key length +
     // 1, one byte), the key and its terminator, and the value record. Keys longer than kMaxBinaryKey

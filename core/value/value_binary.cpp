@@ -212,7 +212,8 @@ private:
         const int got = sValue::readLength(stream_, n);
         if (got < 0)
             return -1;
-        const long long need = static_cast<long long>(n) * (unit > 0 ? unit : 1);
+        // Elements of size 0 (a vector of nulls) need no bytes, whatever their count.
+        const long long need = static_cast<long long>(n) * unit;
         return need <= remaining() ? got : -1;
     }
 

@@ -1,3 +1,4 @@
+#include "core/stream/stream.h"
 #include "core/stream/stream_file.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -205,6 +208,49 @@ TEST(JsonReaderTest, NestingIsLimited) {
     EXPECT_FALSE(readText(nested(513)).ok);
     EXPECT_FALSE(readText(nested(100000)).ok) << "a very deep document fails instead of exhausting the stack";
     EXPECT_FALSE(readText("{\"a\":" + std::string(100000, '[')).ok);
+}
+
+// Serves a text in reads as the reader asks for them, remembering the largest request.
+class cCountingStream final : public cStream {
+public:
+    explicit cCountingStream(std::string text) : text_(std::move(text)) {}
+    void release() override { delete this; }
+    void reset() override { at_ = 0; }
+    bool seek(int, int) override { return false; }
+    int tell() override { return static_cast<int>(at_); }
+    int read(void* buffer, int size) override {
+        largest = std::max(largest, size);
+        const size_t n = std::min(static_cast<size_t>(size), text_.size() - at_);
+        std::memcpy(buffer, text_.data() + at_, n);
+        at_ += n;
+        ++reads;
+        return static_cast<int>(n);
+    }
+    int write(const void*, int) override { return 0; }
+    int getSize() override { return static_cast<int>(text_.size()); }
+    bool isEof() override { return at_ >= text_.size(); }
+    void flush() override {}
+
+    int largest = 0;
+    int reads = 0;
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
+
+TEST(JsonReaderTest, ReadsThroughASmallWindow) {
+    std::string text = "{\"list\":[";
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + ",";
+    text += "]}";
+    std::unique_ptr<cCountingStream, cStreamRelease> stream(new cCountingStream(text));
+    // fromJson and loadJson read through this same path, so a file is never held whole.
+    tTable table(createTable());
+    ASSERT_TRUE(table->readJson(stream.get()));
+    EXPECT_EQ(table->getList("list")->getCount(), 20000);
+    EXPECT_EQ(stream->largest, 1023);
+    EXPECT_GE(stream->reads, static_cast<int>(text.size() / 1023));
 }
 
 TEST(JsonReaderTest, LoadJsonReadsAFile) {

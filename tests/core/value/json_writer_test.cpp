@@ -96,14 +96,16 @@ TEST(JsonWriterTest, VectorsAndContainers) {
     const int64_t raw[] = {1, 2};
     opaque->setValue(eValueType::Table, raw, 2);
     table->addValue("o", opaque);
+    auto* nulls = new sValueVector();
+    nulls->setValue(eValueType::Null, raw, 1000000);
+    table->addValue("z", nulls);
     cList* list = table->addList("l");
     list->addInt(1);
     list->addTable()->addBool("x", false);
     list->addList();
     table->addTable("t");
-    EXPECT_STREQ(
-        table->toJson(),
-        "{\"b\":[true,false,true],\"l\":[1,{\"x\":false},[]],\"o\":[],\"t\":{},\"v\":[1.5,-2,1e+21]}");
+    EXPECT_STREQ(table->toJson(), "{\"b\":[true,false,true],\"l\":[1,{\"x\":false},[]],\"o\":[],\"t\":{},"
+                                  "\"v\":[1.5,-2,1e+21],\"z\":[]}");
 }
 
 TEST(JsonWriterTest, IndentedLayout) {
