@@ -44,6 +44,11 @@ struct sCatalogue {
     std::vector<sProduct> data;
 };
 
+// The catalogue the JSON benchmarks share: about 20 MB of compact JSON, large enough that the text does
+// not fit in the caches, as with a real catalogue download.
+constexpr int kCatalogueProducts = 7300;
+constexpr uint64_t kCatalogueSeed = 20240611;
+
 [[nodiscard]] sCatalogue makeCatalogue(int products, uint64_t seed);
 
 // The same tree in both libraries, keys in unsigned byte order (the order our tables keep), so that both

@@ -14,11 +14,6 @@
 
 namespace {
 
-// About 20 MB of compact JSON: large enough that the text does not fit in the caches, as with a real
-// catalogue download.
-constexpr int kProducts = 7300;
-constexpr uint64_t kSeed = 20240611;
-
 // Both trees and both output buffers live for the whole run. Each side reuses its output memory across
 // iterations (the table's cache stream, a cleared StringBuffer), so the loops time writing, not growing
 // buffers.
@@ -30,7 +25,8 @@ struct sJsonWriteData {
     size_t length = 0;
 
     sJsonWriteData() {
-        const qv::bench::sCatalogue catalogue = qv::bench::makeCatalogue(kProducts, kSeed);
+        const qv::bench::sCatalogue catalogue =
+            qv::bench::makeCatalogue(qv::bench::kCatalogueProducts, qv::bench::kCatalogueSeed);
         table = qv::bench::buildTable(catalogue);
         qv::bench::buildDocument(catalogue, document);
     }
@@ -66,7 +62,8 @@ bool checkSameText() {
     sJsonWriteData& d = data();
     const std::string_view ours = d.writeOurs();
     const std::string_view peer = d.writePeer();
-    std::printf("json_write: %d products, %zu bytes of compact JSON\n", kProducts, ours.size());
+    std::printf("json_write: %d products, %zu bytes of compact JSON\n", qv::bench::kCatalogueProducts,
+                ours.size());
     std::fflush(stdout);
     if (ours == peer) {
         d.length = ours.size();

@@ -21,4 +21,4 @@ qv_require_packages() {
 }
 
 # The packages every build of the project needs.
-QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev)
+QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev nlohmann-json3-dev)
