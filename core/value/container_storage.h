@@ -3,15 +3,16 @@
 // Storage helpers shared by cTable and cList. Internal to qvcore.
 
 #include "core/value/value.h"
+#include "core/value/value_memory.h"
 
 #include <climits>
 #include <cstdlib>
 
 namespace qv::value {
 
-// Grows an entry or item array to hold at least n elements: the capacity becomes 1 when it was 0, then
-// doubles until it is large enough (never past INT_MAX). Elements are moved bytewise, so T must be a
-// plain record or a pointer.
+// Grows an entry or item array (tree memory) to hold at least n elements: the capacity becomes 1 when it
+// was 0, then doubles until it is large enough (never past INT_MAX). Elements are moved bytewise, so T
+// must be a plain record or a pointer.
 template <class T>
 void growArray(T*& array, int& capacity, int n) {
     if (n <= capacity)
@@ -21,10 +22,8 @@ void growArray(T*& array, int& capacity, int n) {
         grown *= 2;
     if (grown > INT_MAX)
         grown = INT_MAX;
-    auto* fresh = static_cast<T*>(std::realloc(array, static_cast<size_t>(grown) * sizeof(T)));
-    if (!fresh)
-        std::abort();
-    array = fresh;
+    array = static_cast<T*>(qv::value::reallocate(array, static_cast<size_t>(capacity) * sizeof(T),
+                                                  static_cast<size_t>(grown) * sizeof(T)));
     capacity = static_cast<int>(grown);
 }
 

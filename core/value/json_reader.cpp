@@ -5,13 +5,21 @@
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
+#include "core/value/value_memory.h"
 #include "core/value/value_scalar.h"
 #include "core/value/value_string.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv::json {
 
@@ -29,57 +37,201 @@ bool isDelimiter(int c) {
     return c == ',' || c == '}' || c == ']' || isSpace(c);
 }
 
+// The value of each byte as a hex digit, or -1.
+constexpr std::array<signed char, 256> kHex = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                   : -1);
+    return table;
+}();
+
 int hexValue(int c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHex[static_cast<unsigned char>(c)];
 }
 
-// Surrogate halves are not combined: each 16-bit unit is encoded on its own.
-void appendUtf8(std::string& text, unsigned unit) {
+// The unit of four hex digits at p, or -1.
+int hexUnit(const unsigned char* p) {
+    const int a = kHex[p[0]], b = kHex[p[1]], c = kHex[p[2]], d = kHex[p[3]];
+    return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
+}
+
+// One 16-bit unit in UTF-8 at out; a surrogate half on its own takes three bytes. Returns the count.
+int encodeUnit(char* out, unsigned unit) {
     if (unit < 0x80) {
-        text += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        text += static_cast<char>(0xC0 | (unit >> 6));
-        text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (unit >> 12));
-        text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (unit & 0x3F));
+        out[0] = static_cast<char>(unit);
+        return 1;
     }
+    if (unit < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (unit >> 6));
+        out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (unit >> 12));
+    out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return 3;
+}
+
+// A character outside the 16-bit range in its four UTF-8 bytes at out.
+void encodePoint(char* out, unsigned point) {
+    out[0] = static_cast<char>(0xF0 | (point >> 18));
+    out[1] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (point & 0x3F));
 }
 
 using tValue = std::unique_ptr<sValue, sValueRelease>;
 
+// Bytes of a 64-bit word that equal byte get their high bit set in the result; the lowest set bit
+// always marks the first such byte (a borrow may also mark bytes above it).
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+inline uint64_t matches(uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kOnes * byte);
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// The end of the run of bytes from p that need no attention inside a string (not a quote, a backslash
+// or a zero byte, which ends the text), stopping at limit.
+const unsigned char* plainRun(const unsigned char* p, const unsigned char* limit) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (limit - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const uint64_t found = matches(word, '"') | matches(word, '\\') | matches(word, 0);
+            if (found)
+                return p + std::countr_zero(found) / 8;
+            p += 8;
+        }
+    }
+    while (p < limit && *p != '"' && *p != '\\' && *p != 0)
+        ++p;
+    return p;
+}
+
 } // namespace
 
-cReader::cReader(cStream* stream) : stream_(stream) {
+// Members and items gathered for the object or list open at one nesting depth, so that its entry or
+// item array is allocated once at its final size; reused from one object to the next.
+struct cReader::sLevel {
+    struct sPendingEntry {
+        int keyOffset;
+        int keyLength;
+        sValue* value;
+    };
+    std::vector<sPendingEntry> entries;
+    std::string keys; // every key of the object, each followed by its terminator
+    std::vector<sValue*> items;
+};
+// The key or string being read: appends cost a few stores, not a library call.
+class cReader::cText {
+public:
+    cText() : data_(static_cast<char*>(std::malloc(kInitial))), capacity_(kInitial) {
+        if (!data_)
+            std::abort();
+    }
+    ~cText() { std::free(data_); }
+    cText(const cText&) = delete;
+    cText& operator=(const cText&) = delete;
+
+    void clear() { size_ = 0; }
+    // Room for n more bytes, which the caller fills and then counts with commit().
+    char* room(size_t n) {
+        if (size_ + n > capacity_)
+            grow(n);
+        return data_ + size_;
+    }
+    void commit(size_t n) { size_ += n; }
+    void append(const void* bytes, size_t n) {
+        std::memcpy(room(n), bytes, n);
+        size_ += n;
+    }
+    void push(char c) {
+        *room(1) = c;
+        ++size_;
+    }
+    void drop(size_t n) { size_ -= n; }
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr size_t kInitial = 256;
+    void grow(size_t n);
+
+    char* data_;
+    size_t size_ = 0;
+    size_t capacity_;
+};
+// Working memory kept per thread from one document to the next, so that reading a small reply
+// allocates nothing but its values.
+struct cReader::sScratch {
+    std::deque<sLevel> levels; // a deque: levels stay where they are while deeper ones are added
+    cText text;
+    bool busy = false;
+};
+
+cReader::sScratch* cReader::acquireScratch() {
+    thread_local sScratch threadScratch;
+    if (!threadScratch.busy) {
+        threadScratch.busy = true;
+        return &threadScratch;
+    }
+    ownScratch_ = std::make_unique<sScratch>();
+    return ownScratch_.get();
+}
+
+cReader::cReader(cStream* stream)
+    : stream_(stream), scratch_(acquireScratch()), levels_(scratch_->levels), text_(scratch_->text),
+      data_(window_) {
     window_[0] = 0;
     refill();
 }
 
-// Keeps the last byte of the previous fill at index 0, so that one step back is always possible.
+cReader::cReader(const char* text, int n)
+    : stream_(nullptr), scratch_(acquireScratch()), levels_(scratch_->levels), text_(scratch_->text),
+      data_(reinterpret_cast<const unsigned char*>(text)) {
+    fill_ = n > 0 ? n : 0;
+    pos_ = 0;
+    if (fill_ == 0) {
+        data_ = window_;
+        window_[0] = 0;
+        fill_ = 1;
+        refill();
+    }
+}
+
+cReader::~cReader() {
+    if (!ownScratch_)
+        scratch_->busy = false;
+}
+
+// Keeps the last byte of the previous fill at index 0, so that one step back is always possible. A
+// caller's text, once used up, leaves its last byte there the same way.
 void cReader::refill() {
-    window_[0] = window_[fill_ - 1];
+    window_[0] = data_[fill_ - 1];
+    data_ = window_;
     const int got = stream_ ? stream_->read(window_ + 1, kWindow - 1) : 0;
     fill_ = 1 + (got > 0 ? got : 0);
     pos_ = 1;
 }
 
 int cReader::skipSpace() {
+    // Compact text has no space between tokens: the next byte is usually the answer.
+    if (pos_ < fill_ - 1 && !isSpace(data_[pos_]))
+        return data_[pos_++];
     for (;;) {
         if (atEnd())
             return kEnd;
         // Runs of whitespace inside the window are skipped without a call per byte.
-        const unsigned char* p = window_ + pos_;
-        const unsigned char* last = window_ + fill_ - 1;
+        const unsigned char* p = data_ + pos_;
+        const unsigned char* last = data_ + fill_ - 1;
         while (p < last && isSpace(*p))
             ++p;
-        pos_ = static_cast<int>(p - window_);
+        pos_ = static_cast<int>(p - data_);
         const int c = take();
         if (!isSpace(c))
             return c;
@@ -87,11 +239,82 @@ int cReader::skipSpace() {
 }
 
 bool cReader::readDocument(cTable& target) {
-    if (!readObject(target, target.owner, 0)) {
-        target.clear();
-        return false;
+    // The values of this document come from one arena, which lives as long as the last of them.
+    qv::value::cArena* arena = qv::value::cArena::create();
+    bool ok;
+    {
+        qv::value::cArenaScope scope(arena);
+        ok = readObject(target, target.owner, 0);
     }
-    return true;
+    arena->finish();
+    if (!ok)
+        target.clear();
+    return ok;
+}
+
+cReader::sLevel& cReader::level(int depth) {
+    while (static_cast<int>(levels_.size()) <= depth)
+        levels_.emplace_back();
+    return levels_[static_cast<size_t>(depth)];
+}
+
+void cReader::releasePending(sLevel& level) {
+    for (const sLevel::sPendingEntry& entry : level.entries)
+        entry.value->release();
+    level.entries.clear();
+    for (sValue* item : level.items)
+        item->release();
+    level.items.clear();
+}
+
+// Stores the gathered members: the last of duplicate keys wins. An empty table (every nested one)
+// takes them as one sorted array with its keys in one block; a table that already holds entries
+// merges them one by one.
+void cReader::install(cTable& table, sLevel& level) {
+    auto& pending = level.entries;
+    const char* keys = level.keys.data();
+    auto before = [keys](const sLevel::sPendingEntry& a, const sLevel::sPendingEntry& b) {
+        const int n = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
+        const int c = std::memcmp(keys + a.keyOffset, keys + b.keyOffset, static_cast<size_t>(n));
+        return c != 0 ? c < 0 : a.keyLength < b.keyLength;
+    };
+    if (table.count > 0) {
+        for (const sLevel::sPendingEntry& entry : pending) {
+            sKeyValue* slot = table.fetch(keys + entry.keyOffset, entry.keyLength);
+            if (slot->value)
+                slot->value->release();
+            slot->value = entry.value;
+        }
+        pending.clear();
+        return;
+    }
+    if (pending.empty())
+        return;
+    const auto misplaced = [&](const sLevel::sPendingEntry& a, const sLevel::sPendingEntry& b) {
+        return !before(a, b);
+    };
+    if (std::adjacent_find(pending.begin(), pending.end(), misplaced) != pending.end()) {
+        // Keys out of order or repeated: a stable sort keeps repeats in reading order, so the last of
+        // each run is the one that wins.
+        std::stable_sort(pending.begin(), pending.end(), before);
+        size_t kept = 0;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (i + 1 < pending.size() && !before(pending[i], pending[i + 1])) {
+                pending[i].value->release();
+                continue;
+            }
+            pending[kept++] = pending[i];
+        }
+        pending.resize(kept);
+    }
+    const int n = static_cast<int>(pending.size());
+    auto* block = static_cast<char*>(qv::value::allocate(level.keys.size()));
+    auto* array = static_cast<sKeyValue*>(qv::value::allocate(static_cast<size_t>(n) * sizeof(sKeyValue)));
+    std::memcpy(block, keys, level.keys.size());
+    for (int i = 0; i < n; ++i)
+        array[i] = {block + pending[static_cast<size_t>(i)].keyOffset, pending[static_cast<size_t>(i)].value};
+    table.adopt(array, n, block, static_cast<int>(level.keys.size()));
+    pending.clear();
 }
 
 bool cReader::readObject(cTable& table, sValue* owner, int depth) {
@@ -101,37 +324,44 @@ bool cReader::readObject(cTable& table, sValue* owner, int depth) {
     }
     if (skipSpace() != '{')
         return false;
+    sLevel& gathered = level(depth);
+    gathered.entries.clear();
+    gathered.keys.clear();
     for (;;) {
         if (atEnd())
-            return false;
+            break;
         const int first = skipSpace();
-        if (first == '}')
+        if (first == '}') {
+            install(table, gathered);
             return true;
+        }
         if (first != '"')
-            return false;
+            break;
         stepBack();
         if (!readText())
-            return false;
-        sKeyValue* entry = table.fetch(text_.c_str());
+            break;
+        const int keyLength = textLength();
+        const int keyOffset = static_cast<int>(gathered.keys.size());
+        gathered.keys.append(textData_, static_cast<size_t>(keyLength));
+        gathered.keys.push_back('\0');
         if (atEnd() || skipSpace() != ':')
-            return false;
+            break;
         sValue* value = readValue(owner, depth);
-        if (!value || tooDeep_) {
-            if (value)
-                value->release();
-            return false;
-        }
-        if (entry->value)
-            entry->value->release();
-        entry->value = value;
-        if (atEnd())
-            return false;
+        if (!value)
+            break;
+        gathered.entries.push_back({keyOffset, keyLength, value});
+        if (tooDeep_ || atEnd())
+            break;
         const int next = skipSpace();
-        if (next == '}')
+        if (next == '}') {
+            install(table, gathered);
             return true;
+        }
         if (next != ',')
-            return false;
+            break;
     }
+    releasePending(gathered);
+    return false;
 }
 
 sValue* cReader::readValue(sValue* parent, int depth) {
@@ -154,63 +384,115 @@ sValue* cReader::readValue(sValue* parent, int depth) {
     return nullptr;
 }
 
-// Reads a quoted string into text_, undoing escapes; bytes are otherwise taken as they are.
+// Reads a quoted string, undoing escapes; bytes are otherwise taken as they are.
+void cReader::cText::grow(size_t n) {
+    size_t fresh = capacity_ * 2;
+    while (fresh < size_ + n)
+        fresh *= 2;
+    char* grown = static_cast<char*>(std::realloc(data_, fresh));
+    if (!grown)
+        std::abort();
+    data_ = grown;
+    capacity_ = fresh;
+}
+
+// Reads a quoted string, undoing escapes; bytes are otherwise taken as they are.
 bool cReader::readText() {
     text_.clear();
+    textHasZero_ = false;
     take();
+    // Most texts lie whole inside the window with nothing to undo: they are used where they stand.
+    const unsigned char* first = data_ + pos_;
+    const unsigned char* end = plainRun(first, data_ + fill_ - 1);
+    if (end < data_ + fill_ - 1 && *end == '"') {
+        textData_ = reinterpret_cast<const char*>(first);
+        textSize_ = static_cast<size_t>(end - first);
+        pos_ = static_cast<int>(end - data_) + 1;
+        return true;
+    }
+    // The high half of a surrogate pair whose escape was the last thing read, still waiting for its low
+    // half; 0 when there is none.
+    unsigned high = 0;
     for (;;) {
         if (atEnd())
             return false;
         // Copy the run of plain bytes that lies inside the window in one step.
-        const unsigned char* start = window_ + pos_;
-        const unsigned char* p = start;
-        const unsigned char* limit = window_ + fill_ - 1;
-        while (p < limit && *p != '"' && *p != '\\')
-            ++p;
-        text_.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-        pos_ = static_cast<int>(p - window_);
+        const unsigned char* start = data_ + pos_;
+        const unsigned char* limit = data_ + fill_ - 1;
+        const unsigned char* p = plainRun(start, limit);
+        if (p != start) {
+            text_.append(start, static_cast<size_t>(p - start));
+            high = 0;
+        }
+        pos_ = static_cast<int>(p - data_);
         const int c = take();
-        if (c == '"')
+        if (c == '"') {
+            textData_ = text_.data();
+            textSize_ = text_.size();
             return true;
+        }
         if (c != '\\') {
-            text_ += static_cast<char>(c);
+            textHasZero_ |= c == 0;
+            text_.push(static_cast<char>(c));
+            high = 0;
             continue;
         }
         if (atEnd())
             return false;
         const int escape = take();
+        const unsigned pendingHigh = high;
+        high = 0;
         switch (escape) {
         case '"':
         case '\\':
         case '/':
-            text_ += static_cast<char>(escape);
+            text_.push(static_cast<char>(escape));
             break;
         case 'b':
-            text_ += '\b';
+            text_.push('\b');
             break;
         case 'f':
-            text_ += '\f';
+            text_.push('\f');
             break;
         case 'n':
-            text_ += '\n';
+            text_.push('\n');
             break;
         case 'r':
-            text_ += '\r';
+            text_.push('\r');
             break;
         case 't':
-            text_ += '\t';
+            text_.push('\t');
             break;
         case 'u': {
-            unsigned unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (atEnd())
-                    return false;
-                const int digit = hexValue(take());
-                if (digit < 0)
-                    return false;
-                unit = unit << 4 | static_cast<unsigned>(digit);
+            int unit;
+            if (fill_ - pos_ > 4) {
+                // All four digits lie inside the window (and the byte after them, so no refill is due).
+                unit = hexUnit(data_ + pos_);
+                pos_ += 4;
+            } else {
+                unit = 0;
+                for (int i = 0; i < 4 && unit >= 0; ++i) {
+                    if (atEnd())
+                        return false;
+                    const int digit = hexValue(take());
+                    unit = digit < 0 ? -1 : unit << 4 | digit;
+                }
             }
-            appendUtf8(text_, unit);
+            if (unit < 0)
+                return false;
+            const auto u = static_cast<unsigned>(unit);
+            textHasZero_ |= u == 0;
+            if (pendingHigh && u >= 0xDC00 && u <= 0xDFFF) {
+                // A high and a low half make one character: its four-byte form replaces the three bytes
+                // the high half was given on its own.
+                text_.drop(3);
+                encodePoint(text_.room(4), 0x10000 + ((pendingHigh - 0xD800) << 10) + (u - 0xDC00));
+                text_.commit(4);
+            } else {
+                text_.commit(static_cast<size_t>(encodeUnit(text_.room(3), u)));
+                if (u >= 0xD800 && u <= 0xDBFF)
+                    high = u;
+            }
             break;
         }
         default:
@@ -222,12 +504,9 @@ bool cReader::readText() {
 sValue* cReader::readString(sValue* parent) {
     if (!readText())
         return nullptr;
-    // The payload is set directly: reading marks no ancestors. An escaped zero ends the text.
-    auto* value = new sValueString(parent);
-    const int length = static_cast<int>(std::strlen(text_.c_str()));
-    value->text = qv::strcore::dupUnits(text_.c_str(), length);
-    value->size = length + 1;
-    return value;
+    // The payload is set directly: reading marks no ancestors. A zero byte (an escaped \u0000 or a raw
+    // one) ends the text.
+    return sValueString::createWithText(parent, textData_, textLength());
 }
 
 sValue* cReader::readNumber(sValue* parent) {
@@ -326,32 +605,33 @@ sValue* cReader::readList(sValue* parent, int depth) {
     }
     take();
     tValue holder(new sValueList(parent));
-    cList* list = static_cast<sValueList*>(holder.get())->list;
+    sLevel& gathered = level(depth);
+    gathered.items.clear();
     for (;;) {
         // A value that fails here counts as no value: what it consumed stays consumed, and the next
         // byte decides whether the list ends.
         sValue* value = readValue(holder.get(), depth);
-        if (tooDeep_) {
-            if (value)
-                value->release();
-            return nullptr;
-        }
-        if (atEnd()) {
-            if (value)
-                value->release();
-            return nullptr;
-        }
+        if (value)
+            gathered.items.push_back(value);
+        if (tooDeep_ || atEnd())
+            break;
         const int c = skipSpace();
-        if (value) {
-            list->addValue(value, -1);
-            if (c == ']')
-                return holder.release();
-            if (c != ',')
-                return nullptr;
-        } else {
-            return c == ']' ? holder.release() : nullptr;
+        if (c == ']') {
+            const int n = static_cast<int>(gathered.items.size());
+            if (n > 0) {
+                auto* array =
+                    static_cast<sValue**>(qv::value::allocate(static_cast<size_t>(n) * sizeof(sValue*)));
+                std::memcpy(array, gathered.items.data(), static_cast<size_t>(n) * sizeof(sValue*));
+                static_cast<sValueList*>(holder.get())->list->adopt(array, n);
+                gathered.items.clear();
+            }
+            return holder.release();
         }
+        if (!value || c != ',')
+            break;
     }
+    releasePending(gathered);
+    return nullptr;
 }
 
 sValue* cReader::readLiteral(sValue* parent) {

@@ -38,7 +38,7 @@ cList::cList(const cList& other) : cList(nullptr) {
 
 cList::~cList() {
     clear();
-    std::free(items);
+    qv::value::deallocate(items);
 }
 
 cList* createList() {
@@ -51,6 +51,12 @@ void cList::clear() {
             items[i]->release();
     }
     count = 0;
+}
+
+void cList::adopt(sValue** array, int n) {
+    qv::value::deallocate(items);
+    items = array;
+    capacity = count = n;
 }
 
 void cList::reserve(int n) {

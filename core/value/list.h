@@ -8,6 +8,10 @@ class cStream;
 class cTable;
 class sValue;
 
+namespace qv::json {
+class cReader;
+}
+
 // An ordered list of values of any types. Ownership and threading as for cTable. Indexes outside
 // 0..count-1 are answered safely: getters give 0 or null, remove() does nothing, and an insertion
 // index outside 0..count-1 appends.
@@ -72,6 +76,12 @@ public:
     unsigned char* write(unsigned char* out) const;
     const unsigned char* read(const unsigned char* in);
     [[nodiscard]] int binarySize(int flags = 0) const;
+
+private:
+    friend class qv::json::cReader;
+
+    // Takes over an array of exactly n items in tree memory; the list must be empty.
+    void adopt(sValue** array, int n);
 };
 
 [[nodiscard]] QV_API cList* createList();

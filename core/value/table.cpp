@@ -13,6 +13,7 @@
 #include "core/value/value_string.h"
 #include "core/value/value_vector.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -78,7 +79,7 @@ cTable::~cTable() {
     clear();
     if (cache)
         cache->release();
-    std::free(entries);
+    qv::value::deallocate(entries);
 }
 
 cTable* createTable() {
@@ -89,11 +90,28 @@ void cTable::clear() {
     if (cache)
         cache->reset();
     for (int i = 0; i < count; ++i) {
-        std::free(entries[i].key);
+        freeKey(entries[i].key);
         if (entries[i].value)
             entries[i].value->release();
     }
     count = 0;
+    qv::value::deallocate(keyBlock_);
+    keyBlock_ = nullptr;
+    keyBlockSize_ = 0;
+}
+
+void cTable::freeKey(char* key) const {
+    const auto offset = reinterpret_cast<uintptr_t>(key) - reinterpret_cast<uintptr_t>(keyBlock_);
+    if (!keyBlock_ || offset >= static_cast<uintptr_t>(keyBlockSize_))
+        std::free(key);
+}
+
+void cTable::adopt(sKeyValue* array, int n, char* keyBlock, int blockSize) {
+    qv::value::deallocate(entries);
+    entries = array;
+    capacity = count = n;
+    keyBlock_ = keyBlock;
+    keyBlockSize_ = blockSize;
 }
 
 void cTable::reserve(int n) {
@@ -264,7 +282,7 @@ void cTable::remove(const char* key) {
     const int at = lowerBound(key, static_cast<int>(std::strlen(key)), found);
     if (!found)
         return;
-    std::free(entries[at].key);
+    freeKey(entries[at].key);
     if (entries[at].value)
         entries[at].value->release();
     std::memmove(entries + at, entries + at + 1, static_cast<size_t>(count - at - 1) * sizeof(sKeyValue));
@@ -324,10 +342,9 @@ bool cTable::fromJson(const char* text, int n) {
         clear();
         return false;
     }
-    // The stream only reads the caller's bytes; it never writes through the pointer.
-    std::unique_ptr<cStreamMemory, cStreamRelease> stream(createMemoryStreamFromBuffer(
-        const_cast<char*>(text), n < 0 ? static_cast<int>(std::strlen(text)) : n));
-    return readJson(stream.get());
+    // Read in place: the same bytes a memory stream over the text would deliver, without copying them
+    // through the window.
+    return qv::json::cReader(text, n < 0 ? static_cast<int>(std::strlen(text)) : n).readDocument(*this);
 }
 
 bool cTable::loadJson(const char* path, const char* encoding) {

@@ -9,6 +9,10 @@ class cStream;
 class cStreamMemory;
 class sValue;
 
+namespace qv::json {
+class cReader;
+}
+
 // One table entry; the table owns both the key and the value.
 struct sKeyValue {
     char* key;
@@ -127,7 +131,17 @@ public:
     bool load(const char* path, const char* encoding = "utf8");
 
 private:
+    friend class qv::json::cReader;
+
     int lowerBound(const char* key, int len, bool& found) const;
+    // Takes over n sorted, unique entries (an array of exactly n in tree memory) whose keys all lie in
+    // keyBlock, one block of tree memory of blockSize bytes; the table must be empty. A reader of many small
+    // tables saves an allocation per key this way.
+    void adopt(sKeyValue* array, int n, char* keyBlock, int blockSize);
+    void freeKey(char* key) const;
+
+    char* keyBlock_ = nullptr; // keys of adopted entries; other keys are allocated one by one
+    int keyBlockSize_ = 0;
 };
 
 [[nodiscard]] QV_API cTable* createTable();

@@ -2,9 +2,18 @@
 
 #include "core/value/value_container.h"
 #include "core/value/value_data.h"
+#include "core/value/value_memory.h"
 #include "core/value/value_scalar.h"
 #include "core/value/value_string.h"
 #include "core/value/value_vector.h"
+
+void* sValue::operator new(size_t size) {
+    return qv::value::allocate(size);
+}
+
+void sValue::operator delete(void* block) {
+    qv::value::deallocate(block);
+}
 
 sValue::sValue(eValueType type, sValue* parent) : type(type), flags(FLAG_CHANGED), parent(parent) {}
 

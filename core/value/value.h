@@ -2,6 +2,8 @@
 
 #include "core/export.h"
 
+#include <cstddef>
+
 class cStream;
 
 // The type of a value; the numbers are stored in the binary form of a tree.
@@ -73,6 +75,11 @@ public:
     static int readLength(cStream* stream, int& n);
 
     void release() { delete this; }
+
+    // Values come from the tree memory of the library (an arena while a reader builds a tree, else the
+    // heap), and sizes are not passed on: a value may be larger than its class.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     // A new empty value of the given type, or null for a type outside 1..12.
     [[nodiscard]] static sValue* create(eValueType type, sValue* parent);

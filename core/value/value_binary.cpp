@@ -271,10 +271,7 @@ int cStreamReader::record(sValue& value, int depth) {
             return -1;
         }
         if (value.type == eValueType::String) {
-            auto& text = static_cast<sValueString&>(value);
-            std::free(text.text);
-            text.text = reinterpret_cast<char*>(bytes);
-            text.size = n;
+            static_cast<sValueString&>(value).takeText(reinterpret_cast<char*>(bytes), n);
         } else {
             auto& data = static_cast<sValueData&>(value);
             std::free(data.data);
@@ -424,14 +421,12 @@ const unsigned char* readRecord(sValue& value, const unsigned char* in, int dept
     case eValueType::String: {
         int n = 0;
         in = sValue::readLength(in, n);
-        auto& text = static_cast<sValueString&>(value);
-        std::free(text.text);
-        text.text = static_cast<char*>(allocateBytes(static_cast<size_t>(n)));
+        auto* bytes = static_cast<char*>(allocateBytes(static_cast<size_t>(n)));
         if (n > 0) {
-            std::memcpy(text.text, in, static_cast<size_t>(n));
-            text.text[n - 1] = 0;
+            std::memcpy(bytes, in, static_cast<size_t>(n));
+            bytes[n - 1] = 0;
         }
-        text.size = n;
+        static_cast<sValueString&>(value).takeText(bytes, n);
         return in + n;
     }
     case eValueType::Data: {

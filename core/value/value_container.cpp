@@ -3,14 +3,17 @@
 #include "core/value/list.h"
 #include "core/value/table.h"
 
-sValueTable::sValueTable(sValue* parent) : sValue(eValueType::Table, parent), table(new cTable(this)) {}
+#include <new>
 
-sValueTable::sValueTable(const sValueTable& other) : sValue(other), table(new cTable(this)) {
+sValueTable::sValueTable(sValue* parent)
+    : sValue(eValueType::Table, parent), table(new (storage_) cTable(this)) {}
+
+sValueTable::sValueTable(const sValueTable& other) : sValue(other), table(new (storage_) cTable(this)) {
     table->copy(*other.table);
 }
 
 sValueTable::~sValueTable() {
-    delete table;
+    table->~cTable();
 }
 
 sValue* sValueTable::clone() const {
@@ -22,14 +25,14 @@ void sValueTable::clearFlag(int bits) {
     table->clearFlag(bits);
 }
 
-sValueList::sValueList(sValue* parent) : sValue(eValueType::List, parent), list(new cList(this)) {}
+sValueList::sValueList(sValue* parent) : sValue(eValueType::List, parent), list(new (storage_) cList(this)) {}
 
-sValueList::sValueList(const sValueList& other) : sValue(other), list(new cList(this)) {
+sValueList::sValueList(const sValueList& other) : sValue(other), list(new (storage_) cList(this)) {
     list->copy(*other.list);
 }
 
 sValueList::~sValueList() {
-    delete list;
+    list->~cList();
 }
 
 sValue* sValueList::clone() const {

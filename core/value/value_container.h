@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/value/list.h"
+#include "core/value/table.h"
 #include "core/value/value.h"
-
-class cTable;
-class cList;
 
 // A value holding a nested table. The table belongs to the value: its owner is this value, it dies
 // with it, and callers never release it themselves.
@@ -19,6 +18,10 @@ public:
 
     [[nodiscard]] sValue* clone() const override;
     void clearFlag(int bits) override;
+
+private:
+    // The table lives inside the value: one allocation per nested table instead of two.
+    alignas(cTable) unsigned char storage_[sizeof(cTable)];
 };
 
 // A value holding a nested list, owned like sValueTable's table.
@@ -34,4 +37,7 @@ public:
 
     [[nodiscard]] sValue* clone() const override;
     void clearFlag(int bits) override;
+
+private:
+    alignas(cList) unsigned char storage_[sizeof(cList)];
 };

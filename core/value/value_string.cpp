@@ -1,9 +1,11 @@
 #include "core/value/value_string.h"
 
 #include "core/string/string_core.h"
+#include "core/value/value_memory.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 sValueString::sValueString(sValue* parent) : sValue(eValueType::String, parent) {}
 
@@ -12,7 +14,31 @@ sValueString::sValueString(const sValueString& other)
       text(other.text ? qv::strcore::dupUnits(other.text, other.size - 1) : nullptr) {}
 
 sValueString::~sValueString() {
-    std::free(text);
+    freeText();
+}
+
+void sValueString::freeText() {
+    if (!inlineText_)
+        std::free(text);
+    inlineText_ = false;
+    text = nullptr;
+}
+
+void sValueString::takeText(char* bytes, int n) {
+    freeText();
+    text = bytes;
+    size = bytes ? n : 0;
+}
+
+sValueString* sValueString::createWithText(sValue* parent, const char* source, int length) {
+    void* block = qv::value::allocate(sizeof(sValueString) + static_cast<size_t>(length) + 1);
+    auto* value = ::new (block) sValueString(parent);
+    value->text = reinterpret_cast<char*>(value + 1);
+    std::memcpy(value->text, source, static_cast<size_t>(length));
+    value->text[length] = 0;
+    value->size = length + 1;
+    value->inlineText_ = true;
+    return value;
 }
 
 sValue* sValueString::clone() const {
@@ -30,7 +56,7 @@ void sValueString::setValue(const char* source, int n) {
     if (text && size == length + 1 && std::memcmp(text, source, static_cast<size_t>(length)) == 0)
         return;
     char* fresh = qv::strcore::dupUnits(source, length);
-    std::free(text);
+    freeText();
     text = fresh;
     size = length + 1;
     addFlagToParent(FLAG_CHANGED);

@@ -20,4 +20,15 @@ public:
     void setValue(const char* text, int n = -1);
     [[nodiscard]] const char* getText() const { return text ? text : ""; }
     [[nodiscard]] int getLength() const { return size > 0 ? size - 1 : 0; }
+
+    // Takes over a malloc'd buffer of n bytes whose last byte is its terminator; no change flag.
+    void takeText(char* bytes, int n);
+    // A value holding a copy of length bytes of text in the same allocation as itself, for readers
+    // that make many values at once: one allocation instead of two. No change flag beyond creation.
+    [[nodiscard]] static sValueString* createWithText(sValue* parent, const char* text, int length);
+
+private:
+    void freeText();
+
+    bool inlineText_ = false; // text lives in this value's own allocation, right after it
 };

@@ -1,5 +1,6 @@
 #include "core/stream/stream.h"
 #include "core/stream/stream_file.h"
+#include "core/stream/stream_memory.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
@@ -30,12 +31,26 @@ struct sRead {
     int count;
 };
 
+// Reads in place (fromJson) and through the window of a stream (readJson), which must agree.
 sRead readText(const std::string& text) {
-    tTable table(createTable());
-    table->addInt("zz_existing", 1);
-    const bool ok = table->fromJson(text.data(), static_cast<int>(text.size()));
-    table->remove("zz_existing");
-    return {ok, table->toJson(), table->count};
+    sRead results[2];
+    for (int viaStream = 0; viaStream < 2; ++viaStream) {
+        tTable table(createTable());
+        table->addInt("zz_existing", 1);
+        bool ok;
+        if (viaStream) {
+            std::unique_ptr<cStreamMemory, cStreamRelease> stream(
+                createMemoryStreamFromBuffer(const_cast<char*>(text.data()), static_cast<int>(text.size())));
+            ok = table->readJson(stream.get());
+        } else {
+            ok = table->fromJson(text.data(), static_cast<int>(text.size()));
+        }
+        table->remove("zz_existing");
+        results[viaStream] = {ok, table->toJson(), table->count};
+    }
+    EXPECT_EQ(results[0].ok, results[1].ok) << text.substr(0, 60);
+    EXPECT_EQ(results[0].json, results[1].json) << text.substr(0, 60);
+    return results[0];
 }
 
 TEST(JsonReaderTest, AcceptedForms) {
@@ -143,14 +158,31 @@ TEST(JsonReaderTest, NumberTypes) {
     }
 }
 
-TEST(JsonReaderTest, EscapesBecomeUtf8UnitByUnit) {
-    tTable table(createTable());
-    ASSERT_TRUE(table->fromJson(
-        "{\"s\":\"\\u00e9\\u00E9|\\ud83d\\ude00|\\u0041\\u07ff\\uffff|\\\"\\\\\\/\\b\\f\\n\\r\\t|"
-        "\xC3\xA9\"}"));
-    EXPECT_EQ(std::string(table->getString("s")),
-              "\xC3\xA9\xC3\xA9|\xED\xA0\xBD\xED\xB8\x80|A\xDF\xBF\xEF\xBF\xBF|"
-              "\"\\/\b\f\n\r\t|\xC3\xA9");
+TEST(JsonReaderTest, EscapesBecomeUtf8) {
+    struct Case {
+        const char* what;
+        const char* escaped;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"two-byte unit, either case", R"(\u00e9\u00E9)", "\xC3\xA9\xC3\xA9"},
+        {"one- and three-byte units", R"(\u0041\u07ff\uffff)", "A\xDF\xBF\xEF\xBF\xBF"},
+        {"short escapes", R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
+        {"raw UTF-8 passes", "\xC3\xA9", "\xC3\xA9"},
+        {"surrogate pair is one character", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"pair after a lone high half", R"(\ud83d\ud83d\ude00)", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
+        {"lone high half", R"(\ud83dx)", "\xED\xA0\xBDx"},
+        {"high half then another escape", R"(\ud83d\u0041)",
+         "\xED\xA0\xBD"
+         "A"},
+        {"high half then a short escape", R"(\ud83d\n\ude00)", "\xED\xA0\xBD\n\xED\xB8\x80"},
+        {"lone low half", R"(\ude00)", "\xED\xB8\x80"},
+    };
+    for (const Case& c : cases) {
+        tTable table(createTable());
+        ASSERT_TRUE(table->fromJson((std::string("{\"s\":\"") + c.escaped + "\"}").c_str())) << c.what;
+        EXPECT_EQ(std::string(table->getString("s")), c.bytes) << c.what;
+    }
 }
 
 TEST(JsonReaderTest, MergesIntoTheTargetWithoutMarkingAncestors) {
@@ -181,15 +213,14 @@ TEST(JsonReaderTest, WindowBoundariesAnywhere) {
     const std::string body = "\"n\":-12.5e1,\"t\":true,\"s\":\"a\\u00e9\\n\",\"l\":[1,null,{}],\"i\":42}";
     tTable expected(createTable());
     ASSERT_TRUE(expected->fromJson(("{" + body).c_str()));
-    const std::string expectedJson = expected->toJson();
     for (int pad = 960; pad <= 1030; ++pad) {
         for (int base : {0, 1023}) {
             const std::string text =
                 "{\"p\":\"" + std::string(static_cast<size_t>(base + pad), 'y') + "\"," + body;
-            tTable table(createTable());
-            ASSERT_TRUE(table->fromJson(text.c_str())) << base + pad;
-            table->remove("p");
-            EXPECT_EQ(std::string(table->toJson()), expectedJson) << base + pad;
+            const sRead read = readText(text);
+            ASSERT_TRUE(read.ok) << base + pad;
+            expected->addString("p", std::string(static_cast<size_t>(base + pad), 'y').c_str());
+            EXPECT_EQ(read.json, expected->toJson()) << base + pad;
         }
     }
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+// Memory of value trees: value objects and the entry and item arrays of their containers. Internal to
+// qvcore.
+//
+// Each block carries a small header naming where it came from: the heap, or an arena. A reader that
+// builds a whole tree at once opens an arena for the values it makes on its thread; the arena hands out
+// memory by bumping a pointer through large chunks, so building costs no allocation per value and the
+// values of one tree sit next to each other. Freeing a block from an arena only counts it; the chunks
+// go back when the arena's last block is freed. So a tree read from text can still be edited value by
+// value (new values come from the heap) and is freed whole with its last value, on any thread.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace qv::value {
+
+class cArena {
+public:
+    // A new arena for its creator's thread, which fills it and ends its part with finish().
+    static cArena* create();
+    cArena(const cArena&) = delete;
+    cArena& operator=(const cArena&) = delete;
+
+    // Room for bytes, or null when the piece is too large for an arena (it then comes from the heap).
+    // Only the creator's thread takes, and only before finish().
+    void* take(size_t bytes);
+    // The creator is done taking; the arena now lives as long as its last block.
+    void finish();
+    // One block of the arena is freed (on any thread); the last one frees the arena.
+    void drop();
+
+private:
+    cArena();
+    ~cArena();
+    void release(int64_t remaining);
+
+    std::atomic<int64_t> live_;
+    int64_t taken_ = 0;     // blocks handed out, counted without atomics while the creator builds
+    char* chunk_ = nullptr; // the chunk being filled; chunks are chained through their first word
+    size_t used_ = 0;
+    size_t size_ = 0;
+};
+
+// Makes the values built on this thread come from arena for the life of the object.
+class cArenaScope {
+public:
+    explicit cArenaScope(cArena* arena);
+    ~cArenaScope();
+    cArenaScope(const cArenaScope&) = delete;
+    cArenaScope& operator=(const cArenaScope&) = delete;
+
+private:
+    cArena* previous_;
+};
+
+// From this thread's current arena when there is one, else from the heap. Aborts when memory runs out.
+void* allocate(size_t bytes);
+// From the heap, whatever the current arena.
+void* allocateHeap(size_t bytes);
+// Any block of allocate or allocateHeap, or null.
+void deallocate(void* block);
+// Grows or shrinks a block (null: a new one) that holds used bytes; the result is a heap block.
+void* reallocate(void* block, size_t used, size_t bytes);
+
+} // namespace qv::value

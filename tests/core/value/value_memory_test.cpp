@@ -1,0 +1,60 @@
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "core/value/value_container.h"
+
+#include "support/value_trees.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using tTable = std::unique_ptr<cTable, sValueRelease>;
+
+// A tree read from text lives in the reader's arena; editing it must mix freely with heap values, and
+// the sanitizer builds catch any block freed twice, touched after its arena went, or never freed.
+TEST(ValueMemoryTest, ReadTreesEditLikeAnyOther) {
+    tTable table(createTable());
+    ASSERT_TRUE(table->fromJson(R"({"a":"text","b":{"c":1,"d":[1,2,3]},"e":[{"f":true}],"g":"x"})"));
+    table->addInt("a", 5);         // a value of another type replaces an arena value
+    table->remove("g");            // an arena key and value go
+    table->addString("h", "heap"); // the adopted entry array grows onto the heap
+    cTable* b = table->getTable("b");
+    b->getList("d")->addInt(4); // so does an adopted item array
+    b->getList("d")->remove(0);
+    b->addTable("new")->addInt("k", 1);
+    tTable copy(table->clone());
+    table->getList("e")->getTable(0)->clear();
+    EXPECT_STREQ(table->toJson(), R"({"a":5,"b":{"c":1,"d":[2,3,4],"new":{"k":1}},"e":[{}],"h":"heap"})");
+    table.reset();
+    EXPECT_STREQ(copy->toJson(),
+                 R"({"a":5,"b":{"c":1,"d":[2,3,4],"new":{"k":1}},"e":[{"f":true}],"h":"heap"})");
+}
+
+TEST(ValueMemoryTest, AReadTreeMayBeFreedOnAnotherThread) {
+    tTable tree(qv::test::makeTree(11));
+    const std::string text = tree->toJson();
+    for (int i = 0; i < 3; ++i) {
+        cTable* table = createTable();
+        ASSERT_TRUE(table->fromJson(text.c_str()));
+        // Half of it goes here, the rest with the table on a worker.
+        for (int k = table->count / 2; k > 0; --k)
+            table->remove(table->entries[0].key);
+        std::thread([table] { table->release(); }).join();
+    }
+}
+
+TEST(ValueMemoryTest, FailedReadsFreeWhatTheyBuilt) {
+    // The last byte breaks each document after a deep tree was built; nothing may stay behind.
+    const std::string good = R"({"a":[{"b":"c","d":[1,2,{"e":null}]}],"f":"g")";
+    for (const std::string& text : {good + ",", good + "x", good + ",\"h\":"}) {
+        tTable table(createTable());
+        EXPECT_FALSE(table->fromJson(text.c_str())) << text;
+        EXPECT_EQ(table->count, 0);
+    }
+}
+
+} // namespace
