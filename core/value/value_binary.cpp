@@ -25,22 +25,10 @@ constexpr int kLastType = static_cast<int>(eValueType::List);
 // The smallest table entry: K, a one-byte key (its terminator) and a type byte.
 constexpr int kMinEntryBytes = 3;
 
+// The fixed payload of a scalar record (the size of one vector element of that type); 0 for the rest.
 int payloadSize(eValueType type) {
-    switch (type) {
-    case eValueType::Bool:
-    case eValueType::Byte:
-        return 1;
-    case eValueType::Short:
-        return 2;
-    case eValueType::Int:
-    case eValueType::Float:
-        return 4;
-    case eValueType::Int64:
-    case eValueType::Double:
-        return 8;
-    default:
-        return 0;
-    }
+    const bool scalar = type >= eValueType::Bool && type <= eValueType::Double;
+    return scalar ? sValue::elementSize(type) : 0;
 }
 
 // Fixed-size payloads are little-endian whatever the host.
