@@ -1,8 +1,15 @@
 #pragma once
 
 #include "core/export.h"
+#include "core/string/array.h"
 #include "core/string/string.h"
+#include "core/string/string_list.h"
 #include "core/string/unicode_string.h"
+
+#include <cstdint>
+
+class cStream;
+class cDialogHook;
 
 // Static utility functions; no state, no instances. All functions may be called from any thread.
 class QV_API cUtil {
@@ -19,4 +26,159 @@ public:
     [[nodiscard]] static cUnicodeString ansiToUnicode(const char* text, int n = -1);
     [[nodiscard]] static cString unicodeToUtf8(const qvwchar* text);
     [[nodiscard]] static cString unicodeToAnsi(const qvwchar* text);
+
+    // Paths and texts come in three forms: no suffix (the ANSI code page), U8 (UTF-8) and W (UTF-16).
+    // A module is a module handle; null means the program itself.
+
+    // ---- module, folders, command line ----
+    [[nodiscard]] static cString getModuleName(const void* module);
+    [[nodiscard]] static cString getModuleNameU8(const void* module);
+    [[nodiscard]] static cString getModuleFullNameU8(const void* module);
+    // The folder of the module, without a trailing separator. The plain form works out the program's
+    // folder on its first call and returns that text ever after, whatever module is passed.
+    [[nodiscard]] static const char* getModulePath(const void* module);
+    [[nodiscard]] static cString getModulePathU8(const void* module);
+    [[nodiscard]] static cUnicodeString getModulePathW(const void* module);
+    // The user's local and roaming application-data folders. The pointer forms return a per-thread
+    // buffer that the next call on the same thread overwrites.
+    [[nodiscard]] static const char* getLocalPath();
+    [[nodiscard]] static const char* getLocalPathU8();
+    [[nodiscard]] static cUnicodeString getLocalPathW();
+    [[nodiscard]] static const char* getRoamingPath();
+    [[nodiscard]] static const char* getRoamingPathU8();
+    [[nodiscard]] static cUnicodeString getRoamingPathW();
+    // The program's arguments; the first is the program as started.
+    [[nodiscard]] static cStringList getCommandLines();
+    [[nodiscard]] static cStringList getCommandLinesU8();
+    // Splits one command-line text: double quotes group (and may join) text, white space separates,
+    // backslashes are plain characters, empty arguments are dropped.
+    [[nodiscard]] static cStringList splitCommandLine(const char* text);
+    [[nodiscard]] static uint32_t getProcessId();
+    // Milliseconds since the system started; wraps after 49.7 days.
+    [[nodiscard]] static uint32_t getTickCount();
+    static void sleep(uint32_t milliseconds);
+    // Runs the calling thread's message loop (the installed message port) until it is told to quit.
+    static void doMessageLoop();
+    // A new memory stream (the caller releases it) holding a copy of the resource compiled into the
+    // program under that type and name, positioned at its start; null when there is none or it is empty.
+    [[nodiscard]] static cStream* getResource(const void* module, const char* name, const char* type);
+
+    // ---- paths and names (text only; slashes and backslashes both separate) ----
+    // Normalises a path in place: both slashes become separator, "x/./" and "a/b/../" collapse, "%hh"
+    // escapes decode. Returns the new length. Never writes before the start of the buffer.
+    static int formPath(char* path, char separator);
+    static int formPath(qvwchar* path, qvwchar separator);
+    [[nodiscard]] static cString getFileName(const char* path);
+    [[nodiscard]] static cUnicodeString getFileNameW(const qvwchar* path);
+    [[nodiscard]] static cString getFileNameWithoutExt(const char* path);
+    [[nodiscard]] static cString getFileExt(const char* path);
+    [[nodiscard]] static cString getFileDir(const char* path);
+
+    // ---- files and folders ----
+    [[nodiscard]] static bool isFileExist(const char* path);
+    [[nodiscard]] static bool isFileExistU8(const char* path);
+    [[nodiscard]] static bool isFileExistW(const qvwchar* path);
+    // Creates every folder of path up to its last separator (a path ending in a separator names a
+    // folder; otherwise the last part is a file name).
+    static bool makeSureDirExists(const char* path);
+    static bool makeSureDirExistsU8(const char* path);
+    static bool makeSureDirExistsW(const qvwchar* path);
+    static bool createDirectory(const char* path);
+    static bool copyFile(const char* source, const char* destination, bool overwrite);
+    static bool copyFileU8(const char* source, const char* destination, bool overwrite);
+    static bool renameFile(const char* source, const char* destination, bool overwrite);
+    static bool deleteFile(const char* path);
+    static bool deleteFileU8(const char* path);
+    // Copies the contents of source into destination, which must not exist yet (give it with a
+    // trailing separator). Symbolic links are copied as links, never followed.
+    static bool copyDirectory(const char* source, const char* destination);
+    static bool copyDirectoryU8(const char* source, const char* destination);
+    static bool copyDirectoryW(const qvwchar* source, const qvwchar* destination);
+    // Removes a folder, with its contents when recursive; a symbolic link inside is removed as a link.
+    static bool deleteDirectory(const char* path, bool recursive);
+    static bool deleteDirectoryU8(const char* path, bool recursive);
+    static bool deleteDirectoryW(const qvwchar* path, bool recursive);
+    // folder + separator + name when something matches it, else the same search in each sub-folder
+    // when recursive; "" when nothing is found.
+    [[nodiscard]] static cString findFile(const char* folder, const char* name, bool recursive);
+    [[nodiscard]] static cString findFileU8(const char* folder, const char* name, bool recursive);
+    [[nodiscard]] static cUnicodeString findFileW(const qvwchar* folder, const qvwchar* name, bool recursive);
+    // Appends to out (UTF-8, relative to folder, each beginning with separator) the files and/or folders
+    // matching any of the ';'-separated patterns ("" means "*"), depth first when recursive. ".svn"
+    // folders are skipped; links are never followed.
+    static void findFiles(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
+                          bool folders, bool recursive, char separator);
+    static void findFilesU8(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
+                            bool folders, bool recursive, char separator);
+    // Times in seconds since 1970.
+    static bool getFileTime(const char* path, int64_t* creation, int64_t* access, int64_t* write);
+    static bool getFileTimeU8(const char* path, int64_t* creation, int64_t* access, int64_t* write);
+    static bool getFileTimeW(const qvwchar* path, int64_t* creation, int64_t* access, int64_t* write);
+    static bool setFileTime(const char* path, int64_t creation, int64_t access, int64_t write);
+    static bool setFileTimeU8(const char* path, int64_t creation, int64_t access, int64_t write);
+    static bool setFileTimeW(const qvwchar* path, int64_t creation, int64_t access, int64_t write);
+    // size gets the low 32 bits of a file's size (left alone for a folder).
+    static bool getFileInfo(const char* path, int* size, int64_t* time, bool* isFolder);
+    static bool getFileInfoU8(const char* path, int* size, int64_t* time, bool* isFolder);
+    static bool getFileInfoW(const qvwchar* path, int* size, int64_t* time, bool* isFolder);
+    [[nodiscard]] static int64_t getFileSize(const char* path);
+    [[nodiscard]] static int64_t getFileSizeU8(const char* path);
+    [[nodiscard]] static int64_t getFileSizeW(const qvwchar* path);
+    // The whole file, unchanged; "" when it cannot be opened or is empty. encoding "utf8": UTF-8 path.
+    [[nodiscard]] static cString loadTextFile(const char* path, const char* encoding);
+    static bool saveTextFile(const char* path, const char* text);
+
+    // ---- processes, shell, dialogs ----
+    // Whether another process runs an executable of that file name (ignoring case) or at exactly that
+    // path. In doubt (the list cannot be read, a same-named process cannot be inspected) the answer is yes.
+    [[nodiscard]] static bool isRunning(const char* name);
+    [[nodiscard]] static bool isRunningU8(const char* name);
+    [[nodiscard]] static bool isRunningW(const qvwchar* name);
+    [[nodiscard]] static bool isFileRunning(const char* path);
+    [[nodiscard]] static bool isFileRunningU8(const char* path);
+    [[nodiscard]] static bool isFileRunningW(const qvwchar* path);
+    // Opens a file or address with the system's default handler; no command interpreter ever sees the
+    // text. parameters may be null.
+    static bool execute(const char* file, const char* parameters);
+    static bool executeU8(const char* file, const char* parameters);
+    static bool openUrl(const char* address);
+    static bool openUrlU8(const char* address);
+    static bool openUrlW(const qvwchar* address);
+    // The dialogs go to the hook a user interface installed (on the UI thread); without one they answer
+    // as cancelled: "" or 0xFFFFFFFF. The owner window and ignored arguments are not used.
+    static void setDialogHook(cDialogHook* hook);
+    [[nodiscard]] static cString selectDirectory(const void* owner, const char* title);
+    [[nodiscard]] static cString selectDirectoryU8(const void* owner, const char* title);
+    [[nodiscard]] static cUnicodeString selectDirectoryW(const void* owner, const qvwchar* title);
+    // filter: pairs of NUL-terminated display name and pattern, ended by an empty text. With
+    // multiSelect, chosen paths are joined with "\n". filterIndex (may be null) selects the first type
+    // shown and receives the one chosen.
+    [[nodiscard]] static cString selectFile(const void* owner, const char* title, const char* ignored,
+                                            const char* defaultName, const char* filter, bool save,
+                                            bool multiSelect, int* filterIndex);
+    [[nodiscard]] static cString selectFileU8(const void* owner, const char* title, const char* ignored,
+                                              const char* defaultName, const char* filter, bool save,
+                                              bool multiSelect, int* filterIndex);
+    [[nodiscard]] static cUnicodeString selectFileW(const void* owner, const qvwchar* title,
+                                                    const qvwchar* ignored, const qvwchar* defaultName,
+                                                    const qvwchar* filter, bool save, bool multiSelect,
+                                                    int* filterIndex);
+    // A colour 0x00BBGGRR, or 0xFFFFFFFF when cancelled.
+    [[nodiscard]] static uint32_t chooseColorU8(const void* owner, const char* title, uint32_t initial);
+    [[nodiscard]] static uint32_t chooseColorW(const void* owner, const qvwchar* title, uint32_t initial);
+};
+
+// What a user interface offers for the system dialogs; installed with cUtil::setDialogHook and called on
+// the UI thread. Texts are UTF-8. Each returns false when the user cancels.
+class QV_API cDialogHook {
+public:
+    virtual bool selectDirectory(const char* title, cString& chosen) = 0;
+    // filters: display name and pattern pairs. chosen receives one path, or several joined with "\n".
+    virtual bool selectFile(const char* title, const char* defaultName, const cStringList& filters, bool save,
+                            bool multiSelect, int& filterIndex, cString& chosen) = 0;
+    // The custom colours (16, 0x00BBGGRR) persist between calls and may be changed.
+    virtual bool chooseColor(uint32_t initial, uint32_t customColors[16], uint32_t& chosen) = 0;
+
+protected:
+    virtual ~cDialogHook() = default;
 };

@@ -1,0 +1,153 @@
+// cUtil's module, folder, command-line, process, message-loop and resource functions.
+
+#include "core/util/util.h"
+
+#include "core/platform/system.h"
+#include "core/stream/stream_memory.h"
+#include "core/util/message_port.h"
+#include "core/util/resource_table.h"
+
+#include <string>
+
+using qv::platform::separator;
+
+namespace {
+
+cString text(const std::string& s) {
+    return cString(s.data(), static_cast<int>(s.size()));
+}
+
+cString narrow(const std::string& utf8) {
+    return text(qv::platform::utf8ToNarrow(utf8.c_str()));
+}
+
+// The folder part of a full path: cut before its last separator.
+std::string folderOf(const std::string& path) {
+    const size_t cut = path.find_last_of(std::string("\\/"));
+    return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
+std::string nameOf(const std::string& path) {
+    const size_t cut = path.find_last_of(separator());
+    return cut == std::string::npos ? std::string() : path.substr(cut + 1);
+}
+
+bool sameAscii(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        const char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+} // namespace
+
+cString cUtil::getModuleName(const void* module) {
+    return narrow(nameOf(qv::platform::modulePath(module)));
+}
+
+cString cUtil::getModuleNameU8(const void* module) {
+    return text(nameOf(qv::platform::modulePath(module)));
+}
+
+cString cUtil::getModuleFullNameU8(const void* module) {
+    return text(qv::platform::modulePath(module));
+}
+
+const char* cUtil::getModulePath(const void* /*module*/) {
+    static const cString path = narrow(folderOf(qv::platform::modulePath(nullptr)));
+    return path.buffer;
+}
+
+cString cUtil::getModulePathU8(const void* module) {
+    return text(folderOf(qv::platform::modulePath(module)));
+}
+
+cUnicodeString cUtil::getModulePathW(const void* module) {
+    return utf8ToUnicode(folderOf(qv::platform::modulePath(module)).c_str());
+}
+
+// The pointer forms hand out a buffer per thread: the next call on the same thread overwrites it, and no
+// other thread can.
+const char* cUtil::getLocalPath() {
+    thread_local cString buffer;
+    buffer = narrow(qv::platform::localDataPath());
+    return buffer.buffer;
+}
+
+const char* cUtil::getLocalPathU8() {
+    thread_local cString buffer;
+    buffer = text(qv::platform::localDataPath());
+    return buffer.buffer;
+}
+
+cUnicodeString cUtil::getLocalPathW() {
+    return utf8ToUnicode(qv::platform::localDataPath().c_str());
+}
+
+const char* cUtil::getRoamingPath() {
+    thread_local cString buffer;
+    buffer = narrow(qv::platform::roamingDataPath());
+    return buffer.buffer;
+}
+
+const char* cUtil::getRoamingPathU8() {
+    thread_local cString buffer;
+    buffer = text(qv::platform::roamingDataPath());
+    return buffer.buffer;
+}
+
+cUnicodeString cUtil::getRoamingPathW() {
+    return utf8ToUnicode(qv::platform::roamingDataPath().c_str());
+}
+
+cStringList cUtil::getCommandLines() {
+    cStringList arguments;
+    for (const std::string& argument : qv::platform::commandLineArguments()) {
+        const std::string narrowed = qv::platform::utf8ToNarrow(argument.c_str());
+        arguments.append(narrowed.data(), static_cast<int>(narrowed.size()));
+    }
+    return arguments;
+}
+
+cStringList cUtil::getCommandLinesU8() {
+    cStringList arguments;
+    for (const std::string& argument : qv::platform::commandLineArguments())
+        arguments.append(argument.data(), static_cast<int>(argument.size()));
+    return arguments;
+}
+
+uint32_t cUtil::getProcessId() {
+    return qv::platform::processId();
+}
+
+uint32_t cUtil::getTickCount() {
+    return qv::platform::tickCount();
+}
+
+void cUtil::sleep(uint32_t milliseconds) {
+    qv::platform::sleepMs(milliseconds);
+}
+
+void cUtil::doMessageLoop() {
+    getMessagePort()->run();
+}
+
+cStream* cUtil::getResource(const void* /*module*/, const char* name, const char* type) {
+    if (!name || !type)
+        return nullptr;
+    for (size_t i = 0; i < qv::resources::kResourceCount; ++i) {
+        const qv::resources::sResource& resource = qv::resources::kResources[i];
+        // Resource names and types compare without regard to case, as Windows resources do.
+        if (!sameAscii(resource.name, name) || !sameAscii(resource.type, type) || resource.size == 0)
+            continue;
+        cStreamMemory* stream = createMemoryStream();
+        stream->write(resource.bytes, static_cast<int>(resource.size));
+        stream->seek(0, 0);
+        return stream;
+    }
+    return nullptr;
+}

@@ -1,0 +1,107 @@
+// cUtil's process and shell functions.
+
+#include "core/util/util.h"
+
+#include "core/platform/system.h"
+
+#include <string>
+#include <vector>
+
+namespace platform = qv::platform;
+
+namespace {
+
+std::string fromNarrow(const char* text) {
+    return platform::narrowToUtf8(text ? text : "");
+}
+
+std::string fromWide(const qvwchar* text) {
+    if (!text)
+        return std::string();
+    const cString utf8 = cUtil::unicodeToUtf8(text);
+    return std::string(utf8.buffer, static_cast<size_t>(utf8.length));
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return cString(a.c_str(), static_cast<int>(a.size())).compare(b.c_str(), true) == 0 &&
+           a.size() == b.size();
+}
+
+bool running(const std::string& name) {
+    std::vector<platform::sProcess> processes;
+    // In doubt the application counts as running: better to ask the user than to overwrite its files.
+    if (!platform::listProcesses(processes))
+        return true;
+    for (const platform::sProcess& process : processes) {
+        if (sameIgnoringCase(process.exeName, name))
+            return true;
+    }
+    return false;
+}
+
+bool fileRunning(std::string path) {
+    for (char& c : path) {
+        if (c == '/' || c == '\\')
+            c = platform::separator();
+    }
+    const cString nameText = cUtil::getFileName(path.c_str());
+    const std::string name(nameText.buffer, static_cast<size_t>(nameText.length));
+    std::vector<platform::sProcess> processes;
+    if (!platform::listProcesses(processes))
+        return true;
+    for (const platform::sProcess& process : processes) {
+        if (!sameIgnoringCase(process.exeName, name))
+            continue;
+        // A same-named process that cannot be inspected (another user's, say) may be the one.
+        if (process.exePath.empty() || sameIgnoringCase(process.exePath, path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool cUtil::isRunning(const char* name) {
+    return running(fromNarrow(name));
+}
+
+bool cUtil::isRunningU8(const char* name) {
+    return running(name ? name : "");
+}
+
+bool cUtil::isRunningW(const qvwchar* name) {
+    return running(fromWide(name));
+}
+
+bool cUtil::isFileRunning(const char* path) {
+    return fileRunning(fromNarrow(path));
+}
+
+bool cUtil::isFileRunningU8(const char* path) {
+    return fileRunning(path ? path : "");
+}
+
+bool cUtil::isFileRunningW(const qvwchar* path) {
+    return fileRunning(fromWide(path));
+}
+
+bool cUtil::execute(const char* file, const char* parameters) {
+    return file && platform::shellOpen(fromNarrow(file).c_str(),
+                                       parameters ? fromNarrow(parameters).c_str() : nullptr);
+}
+
+bool cUtil::executeU8(const char* file, const char* parameters) {
+    return file && platform::shellOpen(file, parameters);
+}
+
+bool cUtil::openUrl(const char* address) {
+    return address && platform::openDocument(fromNarrow(address).c_str());
+}
+
+bool cUtil::openUrlU8(const char* address) {
+    return address && platform::openDocument(address);
+}
+
+bool cUtil::openUrlW(const qvwchar* address) {
+    return address && platform::openDocument(fromWide(address).c_str());
+}
