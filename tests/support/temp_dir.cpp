@@ -22,5 +22,6 @@ cTempDir::~cTempDir() {
 }
 
 std::string cTempDir::file(const std::string& name) const {
-    return (path_ / name).string();
+    const std::u8string text = (path_ / std::filesystem::u8path(name)).u8string();
+    return std::string(text.begin(), text.end());
 }

@@ -25,8 +25,10 @@ std::vector<std::string> found(const cArray<cString, int>& out) {
     return items;
 }
 
+// The UTF-8 text of a path, whatever the platform's narrow encoding.
 std::string u8(const fs::path& path) {
-    return path.string();
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 TEST(UtilFileTest, FindFilesSkipsSvnAndKeepsOrder) {
@@ -128,7 +130,7 @@ TEST(UtilFileTest, SymbolicLinksAreNeverFollowed) {
 
 TEST(UtilFileTest, FilesAndTimes) {
     cTempDir dir;
-    const std::string path = u8(dir.path() / "d\xC3\xA9j\xC3\xA0.txt");
+    const std::string path = dir.file("d\xC3\xA9j\xC3\xA0.txt");
     ASSERT_TRUE(cUtil::saveTextFile(path.c_str(), "caf\xC3\xA9\r\n"));
     EXPECT_TRUE(cUtil::isFileExistU8(path.c_str()));
     EXPECT_STREQ(cUtil::loadTextFile(path.c_str(), "utf8").buffer, "caf\xC3\xA9\r\n");

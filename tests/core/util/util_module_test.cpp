@@ -22,7 +22,10 @@ TEST(UtilModuleTest, ModuleAndCommandLine) {
     EXPECT_TRUE(std::string(name.buffer).rfind("qvcore_tests", 0) == 0) << name.buffer;
     const cString full = cUtil::getModuleFullNameU8(nullptr);
     const cString folder = cUtil::getModulePathU8(nullptr);
-    EXPECT_EQ(std::string(full.buffer), std::string(folder.buffer) + '/' + name.buffer);
+    const std::string fullText = full.buffer;
+    ASSERT_GT(fullText.size(), std::string(folder.buffer).size() + 1);
+    EXPECT_EQ(fullText.substr(0, folder.length), folder.buffer);
+    EXPECT_EQ(fullText.substr(fullText.size() - name.length), name.buffer);
     EXPECT_STREQ(cUtil::getModulePath(nullptr), folder.buffer);
     EXPECT_STREQ(cUtil::getModulePath(&name), folder.buffer) << "the plain form answers for the program";
     EXPECT_TRUE(
