@@ -61,7 +61,8 @@ struct sDirEntry {
 // system compares), in the platform's listing order, "." and ".." included when they match. False
 // when the folder cannot be listed.
 bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntry>& out);
-// Whether path itself is a symbolic link (or another reparse point), without following it.
+// Whether path itself is a symbolic link (on Windows also a junction or mount point), without following
+// it.
 bool isSymbolicLink(const char* path);
 // Re-creates a symbolic link at destination with the same target.
 bool copyLink(const char* source, const char* destination);

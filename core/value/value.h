@@ -31,7 +31,9 @@ class QV_API sValue {
 public:
     // Flag bit set on every value when created and on a value and all its ancestors when a setter
     // really changes it. The other bits are free for callers.
-    static constexpr int FLAG_CHANGED = 2;
+    // An enumerator rather than a static constant: MinGW does not export inline static data members of
+    // a DLL class.
+    enum : int { FLAG_CHANGED = 2 };
 
     eValueType type;
     int flags;

@@ -91,6 +91,38 @@ iconv_t openDescriptor(const std::string& to, const std::string& from) {
     return cd;
 }
 
+// How many bytes of the ill-formed UTF-8 at p make up the longest start of a well-formed sequence (at
+// least 1); they are replaced together.
+size_t invalidUtf8Length(const unsigned char* p, size_t n) {
+    const unsigned char lead = p[0];
+    size_t expected;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        expected = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        expected = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        expected = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    size_t length = 1;
+    while (length < expected && length < n) {
+        const unsigned char c = p[length];
+        const unsigned char from = length == 1 ? low : 0x80;
+        const unsigned char to = length == 1 ? high : 0xBF;
+        if (c < from || c > to)
+            break;
+        ++length;
+    }
+    return length;
+}
+
 bool isHighSurrogate(qvwchar c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -120,10 +152,15 @@ void decodeToUtf16(eCodePage page, const char* text, int n, cUnicodeString& out)
             out.reserve(out.capacity + static_cast<int>(inLeft) + 16);
             continue;
         }
-        // An invalid or truncated sequence: one replacement character, then resynchronise.
+        // An invalid or truncated sequence: one replacement character for its longest start that could
+        // have been valid (as the Windows converter and Unicode's recommended practice do), then go on.
         out.append(static_cast<qvwchar>(0xFFFD));
-        ++in;
-        --inLeft;
+        const size_t skip = errno == EINVAL ? inLeft
+                            : page == eCodePage::Utf8
+                                ? invalidUtf8Length(reinterpret_cast<const unsigned char*>(in), inLeft)
+                                : 1;
+        in += skip;
+        inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.buffer[out.length] = 0;

@@ -39,8 +39,11 @@ TEST(TextConvertTest, InvalidInputBecomesReplacementCharacters) {
                                          "b")),
               u"a\uFFFD"
               "b");
-    EXPECT_EQ(units(cUtil::utf8ToUnicode("a\xE4\xB8")), u"a\uFFFD\uFFFD")
-        << "a truncated sequence at the end";
+    EXPECT_EQ(units(cUtil::utf8ToUnicode("a\xE4\xB8")), u"a\uFFFD")
+        << "a truncated sequence is one character";
+    EXPECT_EQ(units(cUtil::utf8ToUnicode("a\xE4\xB8z\xE4\xB8\xAD")), u"a\uFFFDz\u4E2D");
+    EXPECT_EQ(units(cUtil::utf8ToUnicode("\xC0\xAF!")), u"\uFFFD\uFFFD!")
+        << "an overlong form is no character";
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(bytes(cUtil::unicodeToUtf8(reinterpret_cast<const qvwchar*>(lone))), "x\xEF\xBF\xBDy");
 }

@@ -131,7 +131,8 @@ TEST(UtilFileTest, SymbolicLinksAreNeverFollowed) {
 TEST(UtilFileTest, FilesAndTimes) {
     cTempDir dir;
     const std::string path = dir.file("d\xC3\xA9j\xC3\xA0.txt");
-    ASSERT_TRUE(cUtil::saveTextFile(path.c_str(), "caf\xC3\xA9\r\n"));
+    // saveTextFile takes a path in the ANSI code page.
+    ASSERT_TRUE(cUtil::saveTextFile(cUtil::utf8ToAnsi(path.c_str()).buffer, "caf\xC3\xA9\r\n"));
     EXPECT_TRUE(cUtil::isFileExistU8(path.c_str()));
     EXPECT_STREQ(cUtil::loadTextFile(path.c_str(), "utf8").buffer, "caf\xC3\xA9\r\n");
     EXPECT_STREQ(cUtil::loadTextFile(u8(dir.path() / "missing").c_str(), "utf8").buffer, "");
