@@ -2,7 +2,7 @@
 
 #include "core/util/util.h"
 
-#include "core/platform/system.h"
+#include "core/util/text_forms.h"
 
 #include <atomic>
 #include <string>
@@ -17,12 +17,11 @@ uint32_t gCustomColors[16] = {};
 constexpr uint32_t kCancelled = 0xFFFFFFFF;
 
 cString narrowed(const cString& utf8) {
-    const std::string text = qv::platform::utf8ToNarrow(utf8.buffer);
-    return cString(text.data(), static_cast<int>(text.size()));
+    return qv::util::narrowFromUtf8(utf8.buffer);
 }
 
 cString fromNarrow(const char* text) {
-    const std::string utf8 = qv::platform::narrowToUtf8(text ? text : "");
+    const std::string utf8 = qv::util::utf8FromNarrow(text);
     return cString(utf8.data(), static_cast<int>(utf8.size()));
 }
 

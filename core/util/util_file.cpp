@@ -5,6 +5,7 @@
 
 #include "core/platform/file_open.h"
 #include "core/platform/system.h"
+#include "core/util/text_forms.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,24 +14,10 @@
 #include <vector>
 
 namespace platform = qv::platform;
+using qv::util::utf8FromNarrow;
+using qv::util::utf8FromWide;
 
 namespace {
-
-std::string fromNarrow(const char* text) {
-    return platform::narrowToUtf8(text ? text : "");
-}
-
-std::string fromWide(const qvwchar* text) {
-    if (!text)
-        return std::string();
-    const cString utf8 = cUtil::unicodeToUtf8(text);
-    return std::string(utf8.buffer, static_cast<size_t>(utf8.length));
-}
-
-cString toNarrow(const cString& utf8) {
-    const std::string narrowed = platform::utf8ToNarrow(utf8.buffer);
-    return cString(narrowed.data(), static_cast<int>(narrowed.size()));
-}
 
 // Both kinds of slash become the native separator.
 std::string native(const char* path) {
@@ -202,7 +189,7 @@ struct cFileClose {
 } // namespace
 
 bool cUtil::isFileExist(const char* path) {
-    return isFileExistU8(fromNarrow(path).c_str());
+    return isFileExistU8(utf8FromNarrow(path).c_str());
 }
 
 bool cUtil::isFileExistU8(const char* path) {
@@ -211,11 +198,11 @@ bool cUtil::isFileExistU8(const char* path) {
 }
 
 bool cUtil::isFileExistW(const qvwchar* path) {
-    return isFileExistU8(fromWide(path).c_str());
+    return isFileExistU8(utf8FromWide(path).c_str());
 }
 
 bool cUtil::makeSureDirExists(const char* path) {
-    return makeSureDirExistsU8(fromNarrow(path).c_str());
+    return makeSureDirExistsU8(utf8FromNarrow(path).c_str());
 }
 
 bool cUtil::makeSureDirExistsU8(const char* path) {
@@ -225,15 +212,15 @@ bool cUtil::makeSureDirExistsU8(const char* path) {
 }
 
 bool cUtil::makeSureDirExistsW(const qvwchar* path) {
-    return makeSureDirExistsU8(fromWide(path).c_str());
+    return makeSureDirExistsU8(utf8FromWide(path).c_str());
 }
 
 bool cUtil::createDirectory(const char* path) {
-    return path && platform::createDirectory(fromNarrow(path).c_str());
+    return path && platform::createDirectory(utf8FromNarrow(path).c_str());
 }
 
 bool cUtil::copyFile(const char* source, const char* destination, bool overwrite) {
-    return copyFileU8(fromNarrow(source).c_str(), fromNarrow(destination).c_str(), overwrite);
+    return copyFileU8(utf8FromNarrow(source).c_str(), utf8FromNarrow(destination).c_str(), overwrite);
 }
 
 bool cUtil::copyFileU8(const char* source, const char* destination, bool overwrite) {
@@ -242,11 +229,12 @@ bool cUtil::copyFileU8(const char* source, const char* destination, bool overwri
 
 bool cUtil::renameFile(const char* source, const char* destination, bool overwrite) {
     return source && destination &&
-           platform::renameFile(fromNarrow(source).c_str(), fromNarrow(destination).c_str(), overwrite);
+           platform::renameFile(utf8FromNarrow(source).c_str(), utf8FromNarrow(destination).c_str(),
+                                overwrite);
 }
 
 bool cUtil::deleteFile(const char* path) {
-    return deleteFileU8(fromNarrow(path).c_str());
+    return deleteFileU8(utf8FromNarrow(path).c_str());
 }
 
 bool cUtil::deleteFileU8(const char* path) {
@@ -254,7 +242,7 @@ bool cUtil::deleteFileU8(const char* path) {
 }
 
 bool cUtil::copyDirectory(const char* source, const char* destination) {
-    return copyDirectoryU8(fromNarrow(source).c_str(), fromNarrow(destination).c_str());
+    return copyDirectoryU8(utf8FromNarrow(source).c_str(), utf8FromNarrow(destination).c_str());
 }
 
 bool cUtil::copyDirectoryU8(const char* source, const char* destination) {
@@ -270,11 +258,11 @@ bool cUtil::copyDirectoryU8(const char* source, const char* destination) {
 }
 
 bool cUtil::copyDirectoryW(const qvwchar* source, const qvwchar* destination) {
-    return copyDirectoryU8(fromWide(source).c_str(), fromWide(destination).c_str());
+    return copyDirectoryU8(utf8FromWide(source).c_str(), utf8FromWide(destination).c_str());
 }
 
 bool cUtil::deleteDirectory(const char* path, bool recursive) {
-    return deleteDirectoryU8(fromNarrow(path).c_str(), recursive);
+    return deleteDirectoryU8(utf8FromNarrow(path).c_str(), recursive);
 }
 
 bool cUtil::deleteDirectoryU8(const char* path, bool recursive) {
@@ -282,11 +270,12 @@ bool cUtil::deleteDirectoryU8(const char* path, bool recursive) {
 }
 
 bool cUtil::deleteDirectoryW(const qvwchar* path, bool recursive) {
-    return deleteDirectoryU8(fromWide(path).c_str(), recursive);
+    return deleteDirectoryU8(utf8FromWide(path).c_str(), recursive);
 }
 
 cString cUtil::findFile(const char* folder, const char* name, bool recursive) {
-    return toNarrow(findFileU8(fromNarrow(folder).c_str(), fromNarrow(name).c_str(), recursive));
+    return qv::util::narrowFromUtf8(
+        findFileU8(utf8FromNarrow(folder).c_str(), utf8FromNarrow(name).c_str(), recursive).buffer);
 }
 
 cString cUtil::findFileU8(const char* folder, const char* name, bool recursive) {
@@ -297,14 +286,14 @@ cString cUtil::findFileU8(const char* folder, const char* name, bool recursive) 
 }
 
 cUnicodeString cUtil::findFileW(const qvwchar* folder, const qvwchar* name, bool recursive) {
-    const cString found = findFileU8(fromWide(folder).c_str(), fromWide(name).c_str(), recursive);
+    const cString found = findFileU8(utf8FromWide(folder).c_str(), utf8FromWide(name).c_str(), recursive);
     return utf8ToUnicode(found.buffer, found.length);
 }
 
 void cUtil::findFiles(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
                       bool folders, bool recursive, char separator) {
-    findFilesU8(out, fromNarrow(folder).c_str(), fromNarrow(patterns).c_str(), files, folders, recursive,
-                separator);
+    findFilesU8(out, utf8FromNarrow(folder).c_str(), utf8FromNarrow(patterns).c_str(), files, folders,
+                recursive, separator);
 }
 
 void cUtil::findFilesU8(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
@@ -318,7 +307,7 @@ void cUtil::findFilesU8(cArray<cString, int>& out, const char* folder, const cha
 }
 
 bool cUtil::getFileTime(const char* path, int64_t* creation, int64_t* access, int64_t* write) {
-    return getFileTimeU8(fromNarrow(path).c_str(), creation, access, write);
+    return getFileTimeU8(utf8FromNarrow(path).c_str(), creation, access, write);
 }
 
 bool cUtil::getFileTimeU8(const char* path, int64_t* creation, int64_t* access, int64_t* write) {
@@ -326,11 +315,11 @@ bool cUtil::getFileTimeU8(const char* path, int64_t* creation, int64_t* access, 
 }
 
 bool cUtil::getFileTimeW(const qvwchar* path, int64_t* creation, int64_t* access, int64_t* write) {
-    return getFileTimeU8(fromWide(path).c_str(), creation, access, write);
+    return getFileTimeU8(utf8FromWide(path).c_str(), creation, access, write);
 }
 
 bool cUtil::setFileTime(const char* path, int64_t creation, int64_t access, int64_t write) {
-    return setFileTimeU8(fromNarrow(path).c_str(), creation, access, write);
+    return setFileTimeU8(utf8FromNarrow(path).c_str(), creation, access, write);
 }
 
 bool cUtil::setFileTimeU8(const char* path, int64_t creation, int64_t access, int64_t write) {
@@ -338,11 +327,11 @@ bool cUtil::setFileTimeU8(const char* path, int64_t creation, int64_t access, in
 }
 
 bool cUtil::setFileTimeW(const qvwchar* path, int64_t creation, int64_t access, int64_t write) {
-    return setFileTimeU8(fromWide(path).c_str(), creation, access, write);
+    return setFileTimeU8(utf8FromWide(path).c_str(), creation, access, write);
 }
 
 bool cUtil::getFileInfo(const char* path, int* size, int64_t* time, bool* isFolder) {
-    return fileInfo(fromNarrow(path), size, time, isFolder);
+    return fileInfo(utf8FromNarrow(path), size, time, isFolder);
 }
 
 bool cUtil::getFileInfoU8(const char* path, int* size, int64_t* time, bool* isFolder) {
@@ -350,11 +339,11 @@ bool cUtil::getFileInfoU8(const char* path, int* size, int64_t* time, bool* isFo
 }
 
 bool cUtil::getFileInfoW(const qvwchar* path, int* size, int64_t* time, bool* isFolder) {
-    return fileInfo(fromWide(path), size, time, isFolder);
+    return fileInfo(utf8FromWide(path), size, time, isFolder);
 }
 
 int64_t cUtil::getFileSize(const char* path) {
-    return fileSize(fromNarrow(path));
+    return fileSize(utf8FromNarrow(path));
 }
 
 int64_t cUtil::getFileSizeU8(const char* path) {
@@ -362,7 +351,7 @@ int64_t cUtil::getFileSizeU8(const char* path) {
 }
 
 int64_t cUtil::getFileSizeW(const qvwchar* path) {
-    return fileSize(fromWide(path));
+    return fileSize(utf8FromWide(path));
 }
 
 cString cUtil::loadTextFile(const char* path, const char* encoding) {

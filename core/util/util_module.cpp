@@ -6,6 +6,7 @@
 #include "core/stream/stream_memory.h"
 #include "core/util/message_port.h"
 #include "core/util/resource_table.h"
+#include "core/util/text_forms.h"
 
 #include <string>
 
@@ -18,7 +19,7 @@ cString text(const std::string& s) {
 }
 
 cString narrow(const std::string& utf8) {
-    return text(qv::platform::utf8ToNarrow(utf8.c_str()));
+    return qv::util::narrowFromUtf8(utf8.c_str());
 }
 
 // The folder part of a full path: cut before its last separator.

@@ -3,24 +3,16 @@
 #include "core/util/util.h"
 
 #include "core/platform/system.h"
+#include "core/util/text_forms.h"
 
 #include <string>
 #include <vector>
 
 namespace platform = qv::platform;
+using qv::util::utf8FromNarrow;
+using qv::util::utf8FromWide;
 
 namespace {
-
-std::string fromNarrow(const char* text) {
-    return platform::narrowToUtf8(text ? text : "");
-}
-
-std::string fromWide(const qvwchar* text) {
-    if (!text)
-        return std::string();
-    const cString utf8 = cUtil::unicodeToUtf8(text);
-    return std::string(utf8.buffer, static_cast<size_t>(utf8.length));
-}
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return cString(a.c_str(), static_cast<int>(a.size())).compare(b.c_str(), true) == 0 &&
@@ -62,7 +54,7 @@ bool fileRunning(std::string path) {
 } // namespace
 
 bool cUtil::isRunning(const char* name) {
-    return running(fromNarrow(name));
+    return running(utf8FromNarrow(name));
 }
 
 bool cUtil::isRunningU8(const char* name) {
@@ -70,11 +62,11 @@ bool cUtil::isRunningU8(const char* name) {
 }
 
 bool cUtil::isRunningW(const qvwchar* name) {
-    return running(fromWide(name));
+    return running(utf8FromWide(name));
 }
 
 bool cUtil::isFileRunning(const char* path) {
-    return fileRunning(fromNarrow(path));
+    return fileRunning(utf8FromNarrow(path));
 }
 
 bool cUtil::isFileRunningU8(const char* path) {
@@ -82,12 +74,12 @@ bool cUtil::isFileRunningU8(const char* path) {
 }
 
 bool cUtil::isFileRunningW(const qvwchar* path) {
-    return fileRunning(fromWide(path));
+    return fileRunning(utf8FromWide(path));
 }
 
 bool cUtil::execute(const char* file, const char* parameters) {
-    return file && platform::shellOpen(fromNarrow(file).c_str(),
-                                       parameters ? fromNarrow(parameters).c_str() : nullptr);
+    return file && platform::shellOpen(utf8FromNarrow(file).c_str(),
+                                       parameters ? utf8FromNarrow(parameters).c_str() : nullptr);
 }
 
 bool cUtil::executeU8(const char* file, const char* parameters) {
@@ -95,7 +87,7 @@ bool cUtil::executeU8(const char* file, const char* parameters) {
 }
 
 bool cUtil::openUrl(const char* address) {
-    return address && platform::openDocument(fromNarrow(address).c_str());
+    return address && platform::openDocument(utf8FromNarrow(address).c_str());
 }
 
 bool cUtil::openUrlU8(const char* address) {
@@ -103,5 +95,5 @@ bool cUtil::openUrlU8(const char* address) {
 }
 
 bool cUtil::openUrlW(const qvwchar* address) {
-    return address && platform::openDocument(fromWide(address).c_str());
+    return address && platform::openDocument(utf8FromWide(address).c_str());
 }
