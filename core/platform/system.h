@@ -91,4 +91,29 @@ bool shellOpen(const char* file, const char* parameters);
 // program. True when it started.
 bool openDocument(const char* address);
 
+// ---- time, locale, identity ----
+
+// Calendar fields (years from 1900, months from 0) of a UTC instant in the local time zone; false when
+// the runtime cannot convert it.
+struct sCalendar {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+bool localCalendar(int64_t time, sCalendar& out);
+// The instant of calendar fields read as UTC, or as local time.
+int64_t instantFromUtc(const sCalendar& fields);
+int64_t instantFromLocal(const sCalendar& fields);
+// strftime of a UTC instant in local time into a buffer of size bytes; "" when it does not fit.
+std::string formatLocalTime(int64_t time, const char* format, size_t size);
+// The system's locale as ISO 639 language, '-', ISO 3166 country (en-US when unknown).
+std::string systemLocale();
+// n bytes from the system's random source; false when it cannot deliver.
+bool randomBytes(void* out, size_t n);
+// Hardware addresses of the network adapters, loopback excluded, in a stable order.
+std::vector<std::vector<unsigned char>> adapterAddresses();
+
 } // namespace qv::platform

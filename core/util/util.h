@@ -166,6 +166,93 @@ public:
     // A colour 0x00BBGGRR, or 0xFFFFFFFF when cancelled.
     [[nodiscard]] static uint32_t chooseColorU8(const void* owner, const char* title, uint32_t initial);
     [[nodiscard]] static uint32_t chooseColorW(const void* owner, const qvwchar* title, uint32_t initial);
+
+    // ---- base64, hexadecimal and case (buffer-taking functions never write past the capacity given) ----
+    [[nodiscard]] static int getBase64EncodeLength(int n);
+    [[nodiscard]] static int getBase64DecodeLength(int n);
+    [[nodiscard]] static cString base64Encode(const void* data, int n);
+    // length: in, the capacity not counting the terminator; out, the characters written, or the size
+    // needed (terminator included) when the buffer is too small and nothing was written.
+    static bool base64Encode(const void* data, int n, char* out, int& length);
+    // n -1: up to the terminator. length: in, the capacity; out, the bytes written, or the size needed
+    // when the buffer is too small. Malformed text writes nothing and leaves length unchanged.
+    static bool base64Decode(const char* text, int n, void* out, int& length);
+    [[nodiscard]] static cString hexToString(const void* bytes, int n, bool upper);
+    // Writes up to n bytes from pairs of characters; stops at a terminator, also in the middle of a pair.
+    static int stringToHex(const char* text, void* out, int n);
+    [[nodiscard]] static int hexToInt(const char* text);
+    static void toLowerCase(char* text);
+    [[nodiscard]] static int strcmpIgnoreCase(const char* a, const char* b);
+    [[nodiscard]] static int memcmpIgnoreCase(const void* a, const void* b, int n);
+
+    // ---- digests and ciphers ----
+    [[nodiscard]] static uint32_t getCrc32(const void* data, int n, uint32_t crc);
+    static void getMD5(const void* data, int n, unsigned char out[16]);
+    [[nodiscard]] static cString getMD5(const void* data, int n, bool upper);
+    static bool getFileMD5(const char* path, unsigned char out[16]);
+    [[nodiscard]] static cString getFileMD5(const char* path, bool upper);
+    static void getSha1(const void* data, int n, unsigned char out[20]);
+    static void getSha256(const void* data, int n, unsigned char out[32]);
+    [[nodiscard]] static cString getSha256String(const void* data, int n, bool upper);
+    static bool getFileSha256(const char* path, unsigned char out[32]);
+    [[nodiscard]] static cString getFileSha256(const char* path, bool upper);
+    [[nodiscard]] static cString getStreamSha256(cStream* stream, bool upper);
+    static void getHmacSha256(const void* key, int keyLength, const void* message, int messageLength,
+                              unsigned char out[32]);
+    [[nodiscard]] static cString getHmacSha256String(const void* key, int keyLength, const void* message,
+                                                     int messageLength, bool upper);
+    // AES-128-CBC without padding; length must be a multiple of 16 (else nothing is done). iv is updated
+    // to the last ciphertext block, so calls continue one chain. input and output may be the same.
+    static bool aesEncryptCBC(const unsigned char key[16], unsigned char iv[16], const void* input,
+                              int length, void* output);
+    static bool aesDecryptCBC(const unsigned char key[16], unsigned char iv[16], const void* input,
+                              int length, void* output);
+
+    // ---- compression ----
+    [[nodiscard]] static int gzcompressBound(int n);
+    // length: in, the capacity; out, the size produced.
+    static bool gzcompress(void* out, int& length, const void* data, int n);
+    [[nodiscard]] static uint32_t gzuncompressSize(const void* data, int n);
+    static bool gzuncompress(void* out, int& length, const void* data, int n);
+    // Raw deflate data; the bytes produced when the stream ended within the capacity, else 0.
+    [[nodiscard]] static int uncompress(void* out, int capacity, const void* data, int n);
+
+    // ---- QR symbols ----
+    // level 0 L, 1 M, 2 Q, 3 H. On success matrix receives width * width bytes from new[] (1 dark, 0
+    // light, row by row), which the caller frees with delete[].
+    static bool qrEncode(const char* text, int level, unsigned char*& matrix, int& width);
+
+    // ---- URLs ----
+    // Whether text begins with "http://" or "https://", ignoring case.
+    [[nodiscard]] static bool isUrl(const char* text);
+    // Splits url into scheme ("http" when none), host, port (from the text, else 443 for https and 80
+    // otherwise) and path (from the first '/' on, query included; left alone when there is none). Any
+    // output may be null.
+    static void parseUrl(const char* url, cString* scheme, cString* host, int* port, cString* path);
+    // Percent-encode every byte but letters, digits and - _ . ! ~ * ' ( ) (encodeUri also keeps
+    // ; / ? : @ & = + $ , #) as %XX. n only sizes the result; the text is read to its terminator.
+    [[nodiscard]] static cString encodeUriComponent(const char* text, int n = -1);
+    [[nodiscard]] static cString encodeUri(const char* text, int n = -1);
+    // Decodes %XX escapes in exactly n bytes (-1: to the terminator); '+' stays '+'.
+    [[nodiscard]] static cString decodeUri(const char* text, int n = -1);
+
+    // ---- times, locale, identifiers, adapters ----
+    // Seconds since 1970 (UTC) from an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), an ISO UTC time
+    // ("2024-11-25T08:49:37.123Z") or a local "2024-11-25 08:49:37" (time optional).
+    [[nodiscard]] static int64_t stringToTime(const char* text);
+    // The time in the local time zone formatted by strftime rules; "" when it does not fit size bytes.
+    [[nodiscard]] static cString getTimeString(int64_t time, const char* format, int size);
+    // The system's locale as language-COUNTRY, for example zh-CN or en-US.
+    [[nodiscard]] static cString getLocale();
+    [[nodiscard]] static cString getLocaleU8();
+    [[nodiscard]] static cUnicodeString getLocaleW();
+    // A new random GUID as 32 hexadecimal characters of its bytes in memory order.
+    [[nodiscard]] static cString generateGuid(bool upper);
+    // The hardware address of the last network adapter listed; out is left alone when there is none.
+    static void getMac(unsigned char out[6]);
+    [[nodiscard]] static cString getMac();
+    // Up to maxCount addresses of 6 bytes each, in a stable order; returns how many were written.
+    static int getMacs(unsigned char* out, int maxCount);
 };
 
 // What a user interface offers for the system dialogs; installed with cUtil::setDialogHook and called on

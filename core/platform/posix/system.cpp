@@ -414,4 +414,124 @@ bool openDocument(const char* address) {
     return address && *address && spawn("xdg-open", {"xdg-open", address}, true);
 }
 
+namespace {
+
+std::tm toTm(const sCalendar& fields) {
+    std::tm tm{};
+    tm.tm_year = fields.year;
+    tm.tm_mon = fields.month;
+    tm.tm_mday = fields.day;
+    tm.tm_hour = fields.hour;
+    tm.tm_min = fields.minute;
+    tm.tm_sec = fields.second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+// "zh_CN.UTF-8" or "zh_CN@euro" → "zh-CN"; "" for C, POSIX or nothing usable.
+std::string localeTag(const char* value) {
+    std::string text = value ? value : "";
+    text = text.substr(0, text.find_first_of(".@"));
+    const size_t cut = text.find('_');
+    if (text.empty() || text == "C" || text == "POSIX" || cut == std::string::npos)
+        return std::string();
+    return text.substr(0, cut) + '-' + text.substr(cut + 1);
+}
+
+} // namespace
+
+bool localCalendar(int64_t time, sCalendar& out) {
+    const time_t value = static_cast<time_t>(time);
+    std::tm tm{};
+    if (!::localtime_r(&value, &tm))
+        return false;
+    out = {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return true;
+}
+
+int64_t instantFromUtc(const sCalendar& fields) {
+    std::tm tm = toTm(fields);
+    return static_cast<int64_t>(::timegm(&tm));
+}
+
+int64_t instantFromLocal(const sCalendar& fields) {
+    std::tm tm = toTm(fields);
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
+std::string formatLocalTime(int64_t time, const char* format, size_t size) {
+    const time_t value = static_cast<time_t>(time);
+    std::tm tm{};
+    if (!::localtime_r(&value, &tm))
+        return std::string();
+    std::string text(size, '\0');
+    const size_t n = std::strftime(text.data(), size, format, &tm);
+    text.resize(n);
+    return text;
+}
+
+std::string systemLocale() {
+    // The first of LC_ALL, LC_MESSAGES and LANG that is set decides, as for the user's messages.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            const std::string tag = localeTag(value);
+            return tag.empty() ? "en-US" : tag;
+        }
+    }
+    return "en-US";
+}
+
+bool randomBytes(void* out, size_t n) {
+    cFd source(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+    if (!source.valid())
+        return false;
+    auto* bytes = static_cast<unsigned char*>(out);
+    for (size_t done = 0; done < n;) {
+        const ssize_t got = ::read(source.get(), bytes + done, n - done);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+std::vector<std::vector<unsigned char>> adapterAddresses() {
+    std::vector<sDirEntry> entries;
+    std::vector<std::vector<unsigned char>> addresses;
+    if (!listDirectory("/sys/class/net", "*", entries))
+        return addresses;
+    for (const sDirEntry& entry : entries) {
+        if (entry.name == "." || entry.name == ".." || entry.name == "lo")
+            continue;
+        const std::string text = readWhole("/sys/class/net/" + entry.name + "/address");
+        std::vector<unsigned char> address;
+        unsigned value = 0;
+        int digits = 0;
+        for (char c : text) {
+            const int v = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+            if (v >= 0) {
+                value = value << 4 | static_cast<unsigned>(v);
+                if (++digits == 2) {
+                    address.push_back(static_cast<unsigned char>(value));
+                    value = 0;
+                    digits = 0;
+                }
+            }
+        }
+        // Interfaces without a hardware address (tunnels, say) report zeros.
+        const bool allZero =
+            std::all_of(address.begin(), address.end(), [](unsigned char b) { return b == 0; });
+        if (address.size() >= 6 && !allZero)
+            addresses.push_back(std::move(address));
+    }
+    return addresses;
+}
+
 } // namespace qv::platform

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+#include <iphlpapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -13,6 +15,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace qv::platform {
 
@@ -624,6 +628,82 @@ bool openDocument(const char* address) {
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && opensAsProgram(PathFindExtensionW(target.buffer)))
         return false;
     return shellRun(target.buffer);
+}
+
+namespace {
+
+std::tm toTm(const sCalendar& fields) {
+    std::tm tm{};
+    tm.tm_year = fields.year;
+    tm.tm_mon = fields.month;
+    tm.tm_mday = fields.day;
+    tm.tm_hour = fields.hour;
+    tm.tm_min = fields.minute;
+    tm.tm_sec = fields.second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+} // namespace
+
+bool localCalendar(int64_t time, sCalendar& out) {
+    const __time64_t value = time;
+    std::tm tm{};
+    if (_localtime64_s(&tm, &value) != 0)
+        return false;
+    out = {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return true;
+}
+
+int64_t instantFromUtc(const sCalendar& fields) {
+    std::tm tm = toTm(fields);
+    return _mkgmtime64(&tm);
+}
+
+int64_t instantFromLocal(const sCalendar& fields) {
+    std::tm tm = toTm(fields);
+    return _mktime64(&tm);
+}
+
+std::string formatLocalTime(int64_t time, const char* format, size_t size) {
+    const __time64_t value = time;
+    std::tm tm{};
+    if (_localtime64_s(&tm, &value) != 0)
+        return std::string();
+    std::string text(size, '\0');
+    text.resize(std::strftime(text.data(), size, format, &tm));
+    return text;
+}
+
+std::string systemLocale() {
+    wchar_t language[32] = {};
+    wchar_t country[32] = {};
+    if (!GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_SISO639LANGNAME, language, 32) ||
+        !GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_SISO3166CTRYNAME, country, 32))
+        return "en-US";
+    return utf8(language) + '-' + utf8(country);
+}
+
+bool randomBytes(void* out, size_t n) {
+    return BCryptGenRandom(nullptr, static_cast<PUCHAR>(out), static_cast<ULONG>(n),
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+}
+
+std::vector<std::vector<unsigned char>> adapterAddresses() {
+    std::vector<std::vector<unsigned char>> addresses;
+    ULONG size = 0;
+    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0)
+        return addresses;
+    // The list is walked only when the service filled it.
+    std::vector<unsigned char> buffer(size);
+    auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+    if (GetAdaptersInfo(first, &size) != NO_ERROR)
+        return addresses;
+    for (const IP_ADAPTER_INFO* adapter = first; adapter; adapter = adapter->Next) {
+        const UINT length = adapter->AddressLength < 6 ? adapter->AddressLength : 6;
+        addresses.emplace_back(adapter->Address, adapter->Address + length);
+    }
+    return addresses;
 }
 
 } // namespace qv::platform

@@ -1,0 +1,183 @@
+// cUtil's base64, hexadecimal and case functions. Base64 goes through mbedTLS, whose decoder already
+// accepts line breaks and trailing spaces on a line and rejects everything else that is malformed.
+
+#include "core/util/util.h"
+
+#include <mbedtls/base64.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const char lowerDigits[] = "0123456789abcdef";
+const char upperDigits[] = "0123456789ABCDEF";
+
+// The value stringToHex gives one character: letters run on past 'f' up to 35 so that any pair of
+// alphanumerics yields some byte, and everything else counts as 0.
+int pairDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 0;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Only ASCII letters fold; bytes are compared as signed 8-bit values, as the callers have always seen.
+signed char foldLower(char c) {
+    if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    return static_cast<signed char>(c);
+}
+
+int order(signed char a, signed char b) {
+    return a < b ? -1 : 1;
+}
+
+} // namespace
+
+int cUtil::getBase64EncodeLength(int n) {
+    return (n + 2) / 3 * 4;
+}
+
+int cUtil::getBase64DecodeLength(int n) {
+    return n / 4 * 3;
+}
+
+cString cUtil::base64Encode(const void* data, int n) {
+    if (!data || n <= 0)
+        return cString();
+    const int needed = getBase64EncodeLength(n);
+    cString out(needed);
+    int length = needed;
+    if (!base64Encode(data, n, out.buffer, length))
+        return cString();
+    out.length = length;
+    out.buffer[length] = 0;
+    return out;
+}
+
+bool cUtil::base64Encode(const void* data, int n, char* out, int& length) {
+    if (n < 0 || (n > 0 && !data))
+        return false;
+    const int needed = getBase64EncodeLength(n);
+    if (!out || length < needed) {
+        length = needed + 1;
+        return false;
+    }
+    // The capacity excludes the terminator, so the buffer holds length + 1 bytes and mbedTLS may end
+    // the text with its NUL.
+    size_t written = 0;
+    if (mbedtls_base64_encode(reinterpret_cast<unsigned char*>(out), static_cast<size_t>(needed) + 1,
+                              &written, static_cast<const unsigned char*>(data), static_cast<size_t>(n)) != 0)
+        return false;
+    length = static_cast<int>(written);
+    return true;
+}
+
+bool cUtil::base64Decode(const char* text, int n, void* out, int& length) {
+    if (!text)
+        return false;
+    const size_t size = n < 0 ? std::strlen(text) : static_cast<size_t>(n);
+    const size_t capacity = (out && length > 0) ? static_cast<size_t>(length) : 0;
+    size_t produced = 0;
+    // mbedTLS validates the whole text before it writes, and writes nothing when the result would not fit.
+    const int rc = mbedtls_base64_decode(capacity ? static_cast<unsigned char*>(out) : nullptr, capacity,
+                                         &produced, reinterpret_cast<const unsigned char*>(text), size);
+    if (rc == MBEDTLS_ERR_BASE64_BUFFER_TOO_SMALL) {
+        length = static_cast<int>(produced);
+        return false;
+    }
+    if (rc != 0)
+        return false;
+    length = static_cast<int>(produced);
+    return true;
+}
+
+cString cUtil::hexToString(const void* bytes, int n, bool upper) {
+    if (!bytes || n <= 0)
+        return cString();
+    const char* digits = upper ? upperDigits : lowerDigits;
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    cString out(n * 2);
+    for (int i = 0; i < n; ++i) {
+        out.buffer[i * 2] = digits[in[i] >> 4];
+        out.buffer[i * 2 + 1] = digits[in[i] & 0x0F];
+    }
+    out.length = n * 2;
+    out.buffer[out.length] = 0;
+    return out;
+}
+
+int cUtil::stringToHex(const char* text, void* out, int n) {
+    if (!text || !out)
+        return 0;
+    auto* bytes = static_cast<unsigned char*>(out);
+    int written = 0;
+    for (const char* p = text; written < n && p[0] != 0; p += 2) {
+        // A text of odd length ends in the middle of a pair: reading on past its terminator would
+        // leave the text, so the half byte is dropped instead.
+        if (p[1] == 0)
+            break;
+        bytes[written++] = static_cast<unsigned char>((pairDigit(p[0]) * 16 + pairDigit(p[1])) & 0xFF);
+    }
+    return written;
+}
+
+int cUtil::hexToInt(const char* text) {
+    if (!text)
+        return 0;
+    uint32_t value = 0;
+    for (const char* p = text; *p; ++p) {
+        const int digit = hexDigit(*p);
+        if (digit >= 0)
+            value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    return static_cast<int>(value);
+}
+
+void cUtil::toLowerCase(char* text) {
+    if (!text)
+        return;
+    for (char* p = text; *p; ++p) {
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p - 'A' + 'a');
+    }
+}
+
+int cUtil::strcmpIgnoreCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        // A text that ends first is smaller, even against a byte that is negative when signed.
+        if (*a == 0 || *b == 0)
+            return *a == *b ? 0 : (*a == 0 ? -1 : 1);
+        const signed char ca = foldLower(*a);
+        const signed char cb = foldLower(*b);
+        if (ca != cb)
+            return order(ca, cb);
+    }
+}
+
+int cUtil::memcmpIgnoreCase(const void* a, const void* b, int n) {
+    const auto* pa = static_cast<const char*>(a);
+    const auto* pb = static_cast<const char*>(b);
+    for (int i = 0; i < n; ++i) {
+        const signed char ca = foldLower(pa[i]);
+        const signed char cb = foldLower(pb[i]);
+        if (ca != cb)
+            return order(ca, cb);
+    }
+    return 0;
+}
