@@ -114,3 +114,43 @@ TEST(UtilCompressTest, UncompressInflatesRawDeflate) {
 }
 
 } // namespace
+
+#if !defined(_WIN32)
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// What we compress, the system's gzip decompresses. gzip is started with an argument vector (no
+// shell) and decompresses the file in place.
+TEST(UtilCompressTest, SystemGzipReadsOurOutput) {
+    const std::string input(50000, 'q');
+    std::vector<unsigned char> packed(
+        static_cast<size_t>(cUtil::gzcompressBound(static_cast<int>(input.size()))));
+    int length = static_cast<int>(packed.size());
+    ASSERT_TRUE(cUtil::gzcompress(packed.data(), length, input.data(), static_cast<int>(input.size())));
+    cTempDir dir;
+    const std::string packedPath = dir.file("ours.gz");
+    std::ofstream(packedPath, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), length);
+    char* argv[] = {const_cast<char*>("gzip"), const_cast<char*>("-d"), const_cast<char*>(packedPath.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "gzip", nullptr, nullptr, argv, environ) != 0)
+        GTEST_SKIP() << "no gzip program on this machine";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(dir.file("ours"), std::ios::binary);
+    const std::string unpacked((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(unpacked, input);
+}
+
+} // namespace
+#endif
