@@ -1,5 +1,7 @@
 #include "core/platform/system.h"
 
+#include "core/platform/calendar_tm.h"
+
 #include "core/util/util.h"
 
 #include <algorithm>
@@ -415,18 +417,6 @@ bool openDocument(const char* address) {
 }
 
 namespace {
-
-std::tm toTm(const sCalendar& fields) {
-    std::tm tm{};
-    tm.tm_year = fields.year;
-    tm.tm_mon = fields.month;
-    tm.tm_mday = fields.day;
-    tm.tm_hour = fields.hour;
-    tm.tm_min = fields.minute;
-    tm.tm_sec = fields.second;
-    tm.tm_isdst = -1;
-    return tm;
-}
 
 // "zh_CN.UTF-8" or "zh_CN@euro" → "zh-CN"; "" for C, POSIX or nothing usable.
 std::string localeTag(const char* value) {

@@ -1,5 +1,7 @@
 #include "core/platform/system.h"
 
+#include "core/platform/calendar_tm.h"
+
 #include "core/platform/win32/owned_handle.h"
 #include "core/util/util.h"
 
@@ -629,22 +631,6 @@ bool openDocument(const char* address) {
         return false;
     return shellRun(target.buffer);
 }
-
-namespace {
-
-std::tm toTm(const sCalendar& fields) {
-    std::tm tm{};
-    tm.tm_year = fields.year;
-    tm.tm_mon = fields.month;
-    tm.tm_mday = fields.day;
-    tm.tm_hour = fields.hour;
-    tm.tm_min = fields.minute;
-    tm.tm_sec = fields.second;
-    tm.tm_isdst = -1;
-    return tm;
-}
-
-} // namespace
 
 bool localCalendar(int64_t time, sCalendar& out) {
     const __time64_t value = time;
