@@ -33,17 +33,6 @@ std::string nameOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(cut + 1);
 }
 
-bool sameAscii(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-        const char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
-
 } // namespace
 
 cString cUtil::getModuleName(const void* module) {
@@ -143,7 +132,8 @@ cStream* cUtil::getResource(const void* /*module*/, const char* name, const char
     for (size_t i = 0; i < qv::resources::kResourceCount; ++i) {
         const qv::resources::sResource& resource = qv::resources::kResources[i];
         // Resource names and types compare without regard to case, as Windows resources do.
-        if (!sameAscii(resource.name, name) || !sameAscii(resource.type, type) || resource.size == 0)
+        if (strcmpIgnoreCase(resource.name, name) != 0 || strcmpIgnoreCase(resource.type, type) != 0 ||
+            resource.size == 0)
             continue;
         cStreamMemory* stream = createMemoryStream();
         stream->write(resource.bytes, static_cast<int>(resource.size));

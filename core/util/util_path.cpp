@@ -2,23 +2,11 @@
 
 #include "core/util/util.h"
 
+#include "core/util/text_forms.h"
+
 #include <cstring>
 
 namespace {
-
-template <class C>
-bool isAlnum(C c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-template <class C>
-int digitValue(C c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // One pass, reading at r and writing at w <= r. The writing position never moves before the start of
 // the buffer, whatever the input ("./x", "../x" at the very start simply lose what is not there).
@@ -67,17 +55,17 @@ int normalise(C* path, C separator) {
             break;
         case eState::Percent:
             state = eState::Start;
-            if (isAlnum(ch)) {
-                value = digitValue(ch);
+            if (qv::util::escapeDigit(ch) >= 0) {
+                value = qv::util::escapeDigit(ch);
                 state = eState::PercentDigit;
             }
             path[w++] = ch;
             break;
         case eState::PercentDigit:
             state = eState::Start;
-            if (isAlnum(ch)) {
+            if (qv::util::escapeDigit(ch) >= 0) {
                 back(2);
-                path[w++] = static_cast<C>(value * 16 + digitValue(ch));
+                path[w++] = static_cast<C>(value * 16 + qv::util::escapeDigit(ch));
             } else {
                 path[w++] = ch;
             }

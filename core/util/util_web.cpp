@@ -12,24 +12,11 @@
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-constexpr char kLowerHex[] = "0123456789abcdef";
-
-bool isAsciiLetterOrDigit(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int digitValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 cString percentEncode(const char* text, int n, const char* kept) {
     cString out(n < 0 ? (text ? static_cast<int>(std::strlen(text)) * 2 : 0) : n * 2);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-        if (isAsciiLetterOrDigit(*p) || std::strchr(kept, *p)) {
+        if (qv::util::escapeDigit(*p) >= 0 || std::strchr(kept, *p)) {
             out.append(static_cast<char>(*p));
         } else {
             const char escape[3] = {'%', kUpperHex[*p >> 4], kUpperHex[*p & 15]};
@@ -130,7 +117,7 @@ cString cUtil::decodeUri(const char* text, int n) {
                 out.append(static_cast<char>(c));
             break;
         case eState::Percent:
-            if (isAsciiLetterOrDigit(c)) {
+            if (qv::util::escapeDigit(c) >= 0) {
                 first = c;
                 state = eState::FirstDigit;
             } else {
@@ -140,8 +127,8 @@ cString cUtil::decodeUri(const char* text, int n) {
             }
             break;
         case eState::FirstDigit:
-            if (isAsciiLetterOrDigit(c)) {
-                out.append(static_cast<char>(digitValue(first) * 16 + digitValue(c)));
+            if (qv::util::escapeDigit(c) >= 0) {
+                out.append(static_cast<char>(qv::util::escapeDigit(first) * 16 + qv::util::escapeDigit(c)));
             } else {
                 out.append('%');
                 out.append(static_cast<char>(first));
@@ -209,13 +196,7 @@ cString cUtil::generateGuid(bool upper) {
     // little-endian third field, the variant in the ninth byte.
     bytes[7] = static_cast<unsigned char>((bytes[7] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    const char* digits = upper ? kUpperHex : kLowerHex;
-    cString out(32);
-    for (unsigned char b : bytes) {
-        out.append(digits[b >> 4]);
-        out.append(digits[b & 15]);
-    }
-    return out;
+    return hexToString(bytes, sizeof bytes, upper);
 }
 
 void cUtil::getMac(unsigned char out[6]) {
@@ -230,12 +211,7 @@ void cUtil::getMac(unsigned char out[6]) {
 cString cUtil::getMac() {
     unsigned char bytes[6] = {};
     getMac(bytes);
-    cString out(12);
-    for (unsigned char b : bytes) {
-        out.append(kLowerHex[b >> 4]);
-        out.append(kLowerHex[b & 15]);
-    }
-    return out;
+    return hexToString(bytes, sizeof bytes, false);
 }
 
 int cUtil::getMacs(unsigned char* out, int maxCount) {
