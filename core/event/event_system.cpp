@@ -129,15 +129,8 @@ private:
     std::vector<sPosted*> pending_;
 };
 
-cEventSystemImp2& instance() {
-    static cEventSystemImp2 system;
-    return system;
-}
-
 } // namespace
 
 cEventSystem* createEventSystem() {
     return new cEventSystemImp2();
 }
-
-cEventSystem* const gEventSystem = &instance();

@@ -88,15 +88,8 @@ private:
     std::vector<sTimerRecord> timers_;
 };
 
-cTimerImp2& instance() {
-    static cTimerImp2 timer;
-    return timer;
-}
-
 } // namespace
 
 cTimer* createTimer() {
     return new cTimerImp2();
 }
-
-cTimer* const gTimer = &instance();
