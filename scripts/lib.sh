@@ -21,7 +21,7 @@ qv_require_packages() {
 }
 
 # The packages every build of the project needs.
-QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev nlohmann-json3-dev libmbedtls-dev zlib1g-dev libqrencode-dev libminizip-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl)
+QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev nlohmann-json3-dev libmbedtls-dev zlib1g-dev libqrencode-dev libminizip-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl pkgconf)
 
 # ---- Windows cross-build (cmake/mingw-w64.cmake) ----
 # The MinGW-w64 C++ compiler in its posix-threads variant, which has std::thread and std::mutex; it

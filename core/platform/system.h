@@ -64,6 +64,14 @@ bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntr
 // Whether path itself is a symbolic link (on Windows also a junction or mount point), without following
 // it.
 bool isSymbolicLink(const char* path);
+enum class eNodeKind { Missing, File, Directory, Link, Other, Unknown };
+// What path itself is, without following it: a symbolic link (on Windows also a junction or mount
+// point) is a Link whatever it points at. Unknown when it cannot be told (access denied, say).
+eNodeKind nodeKind(const char* path);
+// Whether the existing file at path may be written over: it is not read-only and, on Windows, no
+// process holds it open against writing. On POSIX a file without any write permission bit counts as
+// read-only even for the superuser, as the read-only attribute does on Windows.
+bool isFileWritable(const char* path);
 // Re-creates a symbolic link at destination with the same target.
 bool copyLink(const char* source, const char* destination);
 

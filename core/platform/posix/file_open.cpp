@@ -10,4 +10,14 @@ std::FILE* openFile(const char* path, const char* mode, bool /*utf8*/) {
     return std::fopen(path, mode);
 }
 
+bool seekFile(std::FILE* file, int64_t offset) {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::FILE* createNewFile(const char* path) {
+    // "x" opens with O_EXCL, which also refuses a symbolic link at path, even one whose target is
+    // missing; "e" keeps the descriptor out of child processes.
+    return path ? std::fopen(path, "wbxe") : nullptr;
+}
+
 } // namespace qv::platform

@@ -328,6 +328,24 @@ bool isSymbolicLink(const char* path) {
     return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+eNodeKind nodeKind(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? eNodeKind::Missing : eNodeKind::Unknown;
+    if (S_ISLNK(info.st_mode))
+        return eNodeKind::Link;
+    if (S_ISDIR(info.st_mode))
+        return eNodeKind::Directory;
+    return S_ISREG(info.st_mode) ? eNodeKind::File : eNodeKind::Other;
+}
+
+bool isFileWritable(const char* path) {
+    struct stat info {};
+    // access() alone would let the superuser write anything, so the permission bits are read as well.
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           ::access(path, W_OK) == 0;
+}
+
 bool copyLink(const char* source, const char* destination) {
     const std::string target = readLink(source);
     return !target.empty() && ::symlink(target.c_str(), destination) == 0;

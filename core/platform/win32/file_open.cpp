@@ -2,6 +2,10 @@
 
 #include "core/util/util.h"
 
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #include <wchar.h>
 
@@ -15,6 +19,32 @@ std::FILE* openFile(const char* path, const char* mode, bool utf8) {
     const cUnicodeString widePath = cUtil::utf8ToUnicode(path);
     const cUnicodeString wideMode = cUtil::utf8ToUnicode(mode);
     return _wfsopen(widePath.buffer, wideMode.buffer, _SH_DENYNO);
+}
+
+bool seekFile(std::FILE* file, int64_t offset) {
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+std::FILE* createNewFile(const char* path) {
+    if (!path)
+        return nullptr;
+    // CREATE_NEW fails on anything already there, a link included. Every runtime this builds with knows
+    // CreateFileW, not all of them the C11 "x" mode of fopen.
+    const cUnicodeString widePath = cUtil::utf8ToUnicode(path);
+    HANDLE handle = CreateFileW(widePath.buffer, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // From here the descriptor, then the FILE, owns the handle.
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file)
+        _close(fd);
+    return file;
 }
 
 } // namespace qv::platform

@@ -503,6 +503,35 @@ bool isSymbolicLink(const char* path) {
     return search.valid() && isLink(data.dwFileAttributes, data.dwReserved0);
 }
 
+eNodeKind nodeKind(const char* path) {
+    if (!path)
+        return eNodeKind::Missing;
+    const DWORD attributes = GetFileAttributesW(wide(path).buffer);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const eExists exists = pathExists(path);
+        return exists == eExists::No ? eNodeKind::Missing : eNodeKind::Unknown;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isSymbolicLink(path))
+        return eNodeKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? eNodeKind::Directory : eNodeKind::File;
+}
+
+bool isFileWritable(const char* path) {
+    if (!path)
+        return false;
+    const cUnicodeString widePath = wide(path);
+    const DWORD attributes = GetFileAttributesW(widePath.buffer);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    // A file that a process keeps open without sharing write access (a loaded module, say) refuses
+    // this open, as it would refuse the write.
+    const cKernelHandle file(CreateFileW(widePath.buffer, GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid();
+}
+
 bool copyLink(const char* source, const char* destination) {
     if (!source || !destination)
         return false;

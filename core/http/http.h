@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/export.h"
+#include "core/string/string.h"
+#include "core/task/delegate.h"
+
+class cList;
+class cStream;
+class cTable;
+class cTask;
+
+// Request methods, passed as a byte or an int; other values leave the transfer as a GET.
+enum eHttpMethod : int { HTTP_GET = 1, HTTP_POST = 2, HTTP_PUT = 3, HTTP_DELETE = 4 };
+
+// Follow redirects (flags of download and downloadAsync).
+constexpr int HTTP_FOLLOW_REDIRECTS = 1;
+
+// The record of every download report, and of its success or error call. The texts point into the
+// request and stay valid while the request lives (through its last call); they are null until the
+// first data arrives.
+struct sDownloadArgs {
+    const char* filename;
+    const char* mime;
+    cStream* stream; // the caller's; never closed or released by the client
+    int total;       // the reply's Content-Length, 0 when absent
+    int received;    // bytes written to the stream so far
+    int percent;     // the whole percent last reported, when the caller gave a size
+};
+
+struct sUploadArgs {
+    cStream* stream;
+    int total; // the stream's size at the start
+    int sent;  // bytes read from the stream so far
+};
+
+struct sResponseArgs {
+    int code;            // HTTP status, 0 when no response arrived
+    const char* content; // the body, null when there is none; valid during the call
+    int length;
+};
+
+// HTTP and HTTPS requests. The blocking kinds run on the calling thread; the Async kinds run as a task
+// on the task system's worker and call their delegates on the UI thread. Each Async kind owns the
+// delegates it is given (any may be null) from the call on and releases them all after its completion
+// call, or when its task is dropped unrun. Header lists are cLists of complete header lines without
+// line ends; they stay the caller's. Timeouts are whole seconds, 0 for none.
+class QV_API cHttp {
+public:
+    virtual ~cHttp() = default;
+
+    // The reply body as received (also for error statuses and failed transfers).
+    [[nodiscard]] virtual cString get(const char* url, cList* headers, unsigned timeout) = 0;
+    // Posts body (text); without caller headers it is sent as JSON.
+    [[nodiscard]] virtual cString post(const char* url, const char* body, cList* headers, unsigned timeout) = 0;
+    // Streams the reply body into stream, reporting each chunk (size < 1) or each new whole percent of
+    // size. Success only on status 200. The timeout is recorded, not applied: downloads may be long.
+    virtual cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
+                                 int flags, int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
+                                 cDelegate<sDownloadArgs>* onSuccess, cDelegate<sDownloadArgs>* onError) = 0;
+    // True on status 200, 201 or 204.
+    virtual bool download(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
+                          int flags) = 0;
+    // Sends the stream from its current position as the request body (a PUT). Success only on 200.
+    virtual cTask* uploadAsync(const char* url, int method, cList* headers, cStream* stream, void* userData,
+                               cDelegate<sUploadArgs>* onProgress, cDelegate<sUploadArgs>* onSuccess,
+                               cDelegate<sUploadArgs>* onError) = 0;
+    // Sends the whole stream; true on status 200, 201 or 204.
+    virtual bool upload(const char* url, int method, cList* headers, cStream* stream, unsigned timeout) = 0;
+    // The reply in memory; success on 200 and 204. onProgress is never called.
+    virtual cTask* requestAsync(const char* url, int method, cList* headers, void* userData,
+                                cDelegate<sResponseArgs>* onProgress, cDelegate<sResponseArgs>* onSuccess,
+                                cDelegate<sResponseArgs>* onError) = 0;
+    // Posts body as compact JSON ("{}" when null). onResponse gets the parsed reply table (valid during
+    // the call) on status 200 or 204 with a JSON object; otherwise onError gets null.
+    virtual cTask* postJsonAsync(const char* url, cTable* body, unsigned timeout, void* userData,
+                                 cDelegate<cTable>* onResponse, cDelegate<cTable>* onError) = 0;
+};
+
+// The library's client: background requests go to the task system's default queue.
+QV_API extern cHttp* const gHttp;
+[[nodiscard]] QV_API cHttp* getHttp();

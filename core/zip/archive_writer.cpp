@@ -1,0 +1,72 @@
+#include "core/zip/archive_writer.h"
+
+#include "core/platform/file_open.h"
+#include "core/platform/system.h"
+#include "core/zip/archive_io.h"
+#include "core/zip/zip_format.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace qv::zip {
+
+namespace {
+
+struct cFileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+bool cArchiveWriter::open(const char* path) {
+    close();
+    zlib_filefunc64_def functions = writerFileFunctions();
+    handle_ = zipOpen2_64(path, APPEND_STATUS_CREATE, nullptr, &functions);
+    return handle_ != nullptr;
+}
+
+void cArchiveWriter::close() {
+    if (handle_) {
+        zipClose(handle_, nullptr);
+        handle_ = nullptr;
+    }
+}
+
+bool cArchiveWriter::addFile(const char* name, const char* source) {
+    if (!handle_ || !name || !source)
+        return false;
+    int64_t size = 0;
+    int64_t writeTime = 0;
+    bool isDirectory = false;
+    if (!platform::getFileInfo(source, size, writeTime, isDirectory) || isDirectory)
+        return false;
+    // The source is opened before the entry, so that a missing one leaves no empty entry behind.
+    const std::unique_ptr<std::FILE, cFileClose> in(platform::openFile(source, "rb", true));
+    if (!in)
+        return false;
+    // No timestamp, no attributes, no comment, no password: only the name and the data.
+    const zip_fileinfo info{};
+    const int zip64 = size >= kZip64From ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(handle_, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                kCompressionLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                0, 0, kUtf8NameFlag, zip64) != ZIP_OK)
+        return false;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
+    bool copied = true;
+    for (;;) {
+        const size_t got = std::fread(buffer.get(), 1, kCopyBufferSize, in.get());
+        if (got > 0 && zipWriteInFileInZip(handle_, buffer.get(), static_cast<unsigned>(got)) != ZIP_OK) {
+            copied = false;
+            break;
+        }
+        if (got < kCopyBufferSize) {
+            copied = std::ferror(in.get()) == 0;
+            break;
+        }
+    }
+    // The entry is closed even after a failed copy, so that the archive can take further entries.
+    const bool closed = zipCloseFileInZip(handle_) == ZIP_OK;
+    return copied && closed;
+}
+
+} // namespace qv::zip

@@ -1,0 +1,35 @@
+#pragma once
+
+// Internal to qvcore.
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::zip {
+
+// What extraction knows of one entry, read from the central directory.
+struct sEntryInfo {
+    std::string storedName; // exactly as stored: forward slashes, the archive's own encoding
+    std::string name;       // storedName as UTF-8
+    uint64_t size = 0;      // uncompressed
+    bool hasNul = false;    // the stored name holds a NUL byte, so text functions would read less of it
+    bool isFolder = false;
+    bool isLink = false; // stored by a Unix system as a symbolic link
+    bool isEncrypted = false;
+};
+
+// Reads the archive's current entry into out. nameBuffer is scratch space kept by the caller across
+// entries, so that a name costs no allocation of its own.
+bool readEntryInfo(unzFile archive, std::vector<char>& nameBuffer, sEntryInfo& out);
+
+// The parts of an entry's UTF-8 name read as a path below the destination folder, '/' and '\' both
+// separating; empty and "." parts are dropped. False for a name that could reach anywhere else: a
+// leading separator, a ':' anywhere (drive prefixes, and alternate streams on Windows), or a part made
+// only of dots and spaces other than "." (Windows drops trailing dots and spaces, so "..." and ". ."
+// would read as "..").
+bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
+
+} // namespace qv::zip

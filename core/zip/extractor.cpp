@@ -1,0 +1,253 @@
+#include "core/zip/extractor.h"
+
+#include "core/platform/system.h"
+#include "core/util/util.h"
+#include "core/zip/temp_file.h"
+#include "core/zip/zip_format.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace qv::zip {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Both slashes become the native separator.
+std::string nativePath(const char* path) {
+    std::string out = path;
+    std::replace_if(out.begin(), out.end(), isSeparator, platform::separator());
+    return out;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t cut = path.rfind(platform::separator());
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+int clampCount(uint64_t count) {
+    return count > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+}
+
+} // namespace
+
+// Keeps the archive's current entry open for reading, for one extraction on its thread. Closing it is
+// where minizip compares the CRC of what was read with the stored one.
+class cOpenEntry {
+public:
+    explicit cOpenEntry(unzFile archive) : archive_(archive), open_(unzOpenCurrentFile(archive) == UNZ_OK) {}
+    ~cOpenEntry() {
+        if (open_)
+            unzCloseCurrentFile(archive_);
+    }
+    cOpenEntry(const cOpenEntry&) = delete;
+    cOpenEntry& operator=(const cOpenEntry&) = delete;
+
+    bool isOpen() const { return open_; }
+    // False when the entry's data was corrupt (a CRC mismatch) or could not be closed.
+    bool close() {
+        open_ = false;
+        return unzCloseCurrentFile(archive_) == UNZ_OK;
+    }
+
+private:
+    unzFile archive_;
+    bool open_;
+};
+
+bool cExtractor::extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) {
+    if (!folder || !*folder)
+        return false;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive_, &global) != UNZ_OK)
+        return false;
+    root_ = nativePath(folder);
+    // "out/" and "out" name the same folder; "/" becomes "", to which every path adds its separator.
+    while (!root_.empty() && root_.back() == platform::separator())
+        root_.pop_back();
+    sZipArgs args{nullptr, clampCount(global.number_entry), 0};
+    bool result = false;
+    int step = unzGoToFirstFile(archive_);
+    for (; step == UNZ_OK; step = unzGoToNextFile(archive_)) {
+        const eOutcome outcome = extractCurrentBelowRoot();
+        if (outcome == eOutcome::Failed)
+            return false;
+        if (outcome == eOutcome::Skipped)
+            continue;
+        result = true;
+        if (delegate) {
+            args.filename = entry_.storedName.c_str();
+            ++args.processed;
+            delegate->invoke(&args, param);
+        }
+    }
+    // A central directory that breaks off before its last entry means a package with files missing.
+    return result && step == UNZ_END_OF_LIST_OF_FILE;
+}
+
+bool cExtractor::extractFile(const char* path, const char* name) {
+    if (!path || !*path || !name || !locate(name))
+        return false;
+    if (entry_.isEncrypted || !acceptCurrent())
+        return false;
+    cOpenEntry open(archive_);
+    if (!open.isOpen())
+        return false;
+    // The caller chose the whole path, so its folders are made as they are, links included.
+    const std::string target = nativePath(path);
+    if (!cUtil::makeSureDirExistsU8(target.c_str()))
+        return false;
+    if (entry_.isFolder)
+        return true;
+    return writeFile(open, folderOf(target), target, false);
+}
+
+cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
+    if (!readEntryInfo(archive_, nameBuffer_, entry_))
+        return eOutcome::Failed;
+    // Without a password an encrypted entry cannot be read: it is skipped like any unreadable one.
+    if (entry_.isEncrypted)
+        return eOutcome::Skipped;
+    if (!acceptCurrent())
+        return eOutcome::Failed;
+    cOpenEntry open(archive_);
+    if (!open.isOpen())
+        return eOutcome::Skipped;
+    if (entry_.isFolder)
+        return makeFoldersBelowRoot(parts_.size(), nullptr) ? eOutcome::Written : eOutcome::Failed;
+    bool folderMade = false;
+    if (!makeFoldersBelowRoot(parts_.size() - 1, &folderMade))
+        return eOutcome::Failed;
+    std::string folder = root_;
+    for (size_t i = 0; i + 1 < parts_.size(); ++i) {
+        folder += platform::separator();
+        folder += parts_[i];
+    }
+    const std::string target = folder + platform::separator() + parts_.back();
+    return writeFile(open, folder, target, folderMade) ? eOutcome::Written : eOutcome::Failed;
+}
+
+bool cExtractor::acceptCurrent() {
+    if (entry_.hasNul || entry_.isLink || !splitEntryName(entry_.name, parts_))
+        return false;
+    // A folder entry may name the destination itself ("./"); a file needs a name.
+    return entry_.isFolder || !parts_.empty();
+}
+
+bool cExtractor::locate(const char* name) {
+    const size_t length = std::strlen(name);
+    for (int step = unzGoToFirstFile(archive_); step == UNZ_OK; step = unzGoToNextFile(archive_)) {
+        if (!readEntryInfo(archive_, nameBuffer_, entry_))
+            return false;
+        if (entry_.name.size() == length &&
+            cUtil::memcmpIgnoreCase(entry_.name.data(), name, static_cast<int>(length)) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool cExtractor::makeFoldersBelowRoot(size_t count, bool* made) {
+    if (made)
+        *made = false;
+    // The destination itself is the caller's choice and may be a link; only what lies below it is
+    // checked.
+    if (!rootMade_) {
+        if (!cUtil::makeSureDirExistsU8((root_ + platform::separator()).c_str()))
+            return false;
+        rootMade_ = true;
+    }
+    if (count == 0)
+        return true;
+    std::string relative;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            relative += platform::separator();
+        relative += parts_[i];
+    }
+    // Entries of one folder usually follow each other, so the whole folder is most often known.
+    if (const auto known = folders_.find(relative); known != folders_.end()) {
+        if (made)
+            *made = known->second;
+        return true;
+    }
+    relative.clear();
+    std::string path = root_;
+    bool last = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            relative += platform::separator();
+        relative += parts_[i];
+        path += platform::separator();
+        path += parts_[i];
+        if (const auto known = folders_.find(relative); known != folders_.end()) {
+            last = known->second;
+            continue;
+        }
+        const eFolder folder = ensureFolderBelowRoot(path);
+        if (folder == eFolder::Failed)
+            return false;
+        last = folder == eFolder::Made;
+        folders_.emplace(relative, last);
+    }
+    if (made)
+        *made = last;
+    return true;
+}
+
+cExtractor::eFolder cExtractor::ensureFolderBelowRoot(const std::string& path) {
+    switch (platform::nodeKind(path.c_str())) {
+    case platform::eNodeKind::Directory:
+        return eFolder::Existing;
+    case platform::eNodeKind::Missing:
+        if (platform::createDirectory(path.c_str()))
+            return eFolder::Made;
+        // Another process may have made it meanwhile; what counts is a real folder afterwards.
+        return platform::nodeKind(path.c_str()) == platform::eNodeKind::Directory ? eFolder::Existing
+                                                                                  : eFolder::Failed;
+    default:
+        // A link is never followed: it could lead anywhere.
+        return eFolder::Failed;
+    }
+}
+
+bool cExtractor::writeFile(cOpenEntry& open, const std::string& folder, const std::string& target,
+                           bool folderMade) {
+    // The rename below replaces a link rather than follow it, and refuses a folder, so a folder this
+    // call made needs no look: only this call's own files can be there.
+    switch (folderMade ? platform::eNodeKind::Missing : platform::nodeKind(target.c_str())) {
+    case platform::eNodeKind::Missing:
+        break;
+    case platform::eNodeKind::File:
+        // Renaming over a read-only file would succeed where writing it must not.
+        if (!platform::isFileWritable(target.c_str()))
+            return false;
+        break;
+    default:
+        // A link is neither written through nor replaced; a folder is not a file's to replace.
+        return false;
+    }
+    cTempFile temp;
+    if (!temp.create(folder))
+        return false;
+    if (!copyBuffer_)
+        copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
+    for (uint64_t left = entry_.size; left > 0;) {
+        const auto want = static_cast<unsigned>(std::min<uint64_t>(left, kCopyBufferSize));
+        const int got = unzReadCurrentFile(archive_, copyBuffer_.get(), want);
+        // Data that ends before the stated size, or cannot be inflated, fails the entry.
+        if (got <= 0)
+            return false;
+        const auto bytes = static_cast<size_t>(got);
+        if (std::fwrite(copyBuffer_.get(), 1, bytes, temp.get()) != bytes || std::fflush(temp.get()) != 0)
+            return false;
+        left -= bytes;
+    }
+    return open.close() && temp.commit(target);
+}
+
+} // namespace qv::zip

@@ -1,0 +1,58 @@
+#pragma once
+
+// Internal to qvcore.
+
+#include "core/zip/entry_info.h"
+#include "core/zip/zip.h"
+
+#include <minizip/unzip.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qv::zip {
+
+class cOpenEntry;
+
+// One extraction call over an open archive, which it borrows and whose current entry it moves. It owns
+// the copy buffer (made at the first file written, gone with the object) and remembers the folders it
+// has checked or made below the destination during the call. Used by the calling thread only.
+class cExtractor {
+public:
+    explicit cExtractor(unzFile archive) : archive_(archive) {}
+
+    bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
+    bool extractFile(const char* path, const char* name);
+
+private:
+    enum class eOutcome { Written, Skipped, Failed };
+
+    eOutcome extractCurrentBelowRoot();
+    // Whether the current entry may be extracted at all; fills parts_.
+    bool acceptCurrent();
+    bool locate(const char* name);
+    enum class eFolder { Failed, Existing, Made };
+
+    // The first count parts of parts_ as folders below the destination, none of them a link. made
+    // (when not null) says whether this call made the last of them.
+    bool makeFoldersBelowRoot(size_t count, bool* made);
+    eFolder ensureFolderBelowRoot(const std::string& path);
+    // The opened current entry to target in folder, which exists. In a folder this call made, only this
+    // call's own files can be at target, so it is not looked at first.
+    bool writeFile(cOpenEntry& open, const std::string& folder, const std::string& target, bool folderMade);
+
+    unzFile archive_;
+    sEntryInfo entry_;
+    std::vector<char> nameBuffer_;
+    std::vector<std::string> parts_;
+    std::unique_ptr<char[]> copyBuffer_;
+    std::string root_;
+    bool rootMade_ = false;
+    // Paths relative to root_, in the native form, that are known to be real folders, each with whether
+    // this call made it.
+    std::unordered_map<std::string, bool> folders_;
+};
+
+} // namespace qv::zip

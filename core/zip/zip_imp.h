@@ -1,0 +1,28 @@
+#pragma once
+
+// Internal to qvcore.
+
+#include "core/zip/archive_reader.h"
+#include "core/zip/archive_writer.h"
+#include "core/zip/zip.h"
+
+// cZip over minizip. At most one of its two holders has an archive at a time: the reader after
+// open("rb"), the writer after open("wb"); each owns its minizip handle and, through the file functions
+// it was opened with, the archive's file. Used by one thread at a time.
+class cZipImp final : public cZip {
+public:
+    cZipImp() = default;
+
+    void release() override;
+    bool open(const char* path, const char* mode) override;
+    void close() override;
+    bool addFile(const char* name, const char* source) override;
+    bool extractFile(const char* path, const char* name) override;
+    bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) override;
+
+private:
+    ~cZipImp() override = default;
+
+    qv::zip::cArchiveReader reader_;
+    qv::zip::cArchiveWriter writer_;
+};

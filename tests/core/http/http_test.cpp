@@ -1,0 +1,461 @@
+#include "core/http/http_curl.h"
+#include "core/stream/stream_memory.h"
+#include "core/task/async_manager.h"
+#include "core/util/message_port.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "support/loopback_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qv::test::cLoopbackServer;
+using qv::test::sCertificates;
+
+struct cStreamRelease {
+    void operator()(cStream* stream) const { stream->release(); }
+};
+using tMemory = std::unique_ptr<cStreamMemory, cStreamRelease>;
+
+struct cTableRelease {
+    void operator()(cTable* table) const { table->release(); }
+};
+using tTable = std::unique_ptr<cTable, cTableRelease>;
+
+struct cListRelease {
+    void operator()(cList* list) const { list->release(); }
+};
+using tList = std::unique_ptr<cList, cListRelease>;
+
+std::string text(cStreamMemory* stream) {
+    return std::string(stream->getBuffer(), static_cast<size_t>(stream->getSize()));
+}
+
+tTable parse(const cString& json) {
+    tTable table(createTable());
+    EXPECT_TRUE(table->fromJson(json.buffer, json.length)) << json.buffer;
+    return table;
+}
+
+// Counts live delegates, so a test can see that a request released every one it was given.
+std::atomic<int> gDelegatesAlive{0};
+
+// Records the calls of one background request; every record it receives is copied.
+struct sCalls {
+    std::vector<sDownloadArgs> progress;
+    std::vector<std::string> filenames; // filename at each report ("" while null)
+    std::vector<std::string> mimes;
+    std::vector<sUploadArgs> uploads;
+    sDownloadArgs download{};
+    sUploadArgs upload{};
+    sResponseArgs response{};
+    std::string content;
+    std::string json;
+    bool replyWasNull = false;
+    std::string outcome; // "success" or "error" once completed
+};
+
+template <typename A>
+class cCallDelegate final : public cDelegate<A> {
+public:
+    using tFunction = void (*)(sCalls&, A*);
+    cCallDelegate(sCalls& calls, tFunction function) : calls_(calls), function_(function) { ++gDelegatesAlive; }
+    void release() override { delete this; }
+    void invoke(A* args, void*) override { function_(calls_, args); }
+
+private:
+    ~cCallDelegate() override { --gDelegatesAlive; }
+    sCalls& calls_;
+    tFunction function_;
+};
+
+template <typename A>
+cDelegate<A>* on(sCalls& calls, typename cCallDelegate<A>::tFunction function) {
+    return new cCallDelegate<A>(calls, function);
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new cTempDir();
+        ASSERT_TRUE(qv::test::makeCertificates(folder_->path().string(), certificates_)) << "openssl failed";
+        plain_ = new cLoopbackServer();
+        secure_ = new cLoopbackServer(&certificates_);
+        ASSERT_TRUE(plain_->running() && secure_->running());
+    }
+    static void TearDownTestSuite() {
+        delete plain_;
+        delete secure_;
+        delete folder_;
+    }
+    void SetUp() override {
+        gDelegatesAlive = 0;
+        getAsyncMgr()->start();
+    }
+    void TearDown() override {
+        getAsyncMgr()->stop();
+        EXPECT_EQ(gDelegatesAlive.load(), 0) << "every delegate given to a request is released";
+    }
+
+    static std::string url(const std::string& path) { return plain_->url(path); }
+
+    // Runs UI ticks until the request has completed.
+    static bool complete(const sCalls& calls, int milliseconds = 10000) {
+        return runMessagesUntil(getMessagePort(), [&] { return !calls.outcome.empty(); }, milliseconds);
+    }
+
+    // downloadAsync into a fresh memory stream, run to completion.
+    static void downloadAsync(cHttp* http, const std::string& address, int size, sCalls& calls,
+                              cStreamMemory* stream, int flags = HTTP_FOLLOW_REDIRECTS) {
+        ASSERT_NE(http->downloadAsync(
+                      address.c_str(), HTTP_GET, nullptr, stream, 1, flags, size, nullptr,
+                      on<sDownloadArgs>(calls,
+                                        [](sCalls& c, sDownloadArgs* a) {
+                                            c.progress.push_back(*a);
+                                            c.filenames.push_back(a->filename ? a->filename : "");
+                                            c.mimes.push_back(a->mime ? a->mime : "");
+                                        }),
+                      on<sDownloadArgs>(calls,
+                                        [](sCalls& c, sDownloadArgs* a) {
+                                            c.download = *a;
+                                            c.content = a->filename ? a->filename : "";
+                                            c.outcome = "success";
+                                        }),
+                      on<sDownloadArgs>(calls,
+                                        [](sCalls& c, sDownloadArgs* a) {
+                                            c.download = *a;
+                                            c.outcome = "error";
+                                        })),
+                  nullptr);
+        ASSERT_TRUE(complete(calls));
+    }
+
+    static void postJson(cHttp* http, const std::string& address, cTable* body, sCalls& calls) {
+        ASSERT_NE(http->postJsonAsync(address.c_str(), body, 5, nullptr,
+                                      on<cTable>(calls,
+                                                 [](sCalls& c, cTable* reply) {
+                                                     c.json = reply ? reply->toJson() : "";
+                                                     c.outcome = "success";
+                                                 }),
+                                      on<cTable>(calls,
+                                                 [](sCalls& c, cTable* reply) {
+                                                     c.replyWasNull = reply == nullptr;
+                                                     c.outcome = "error";
+                                                 })),
+                  nullptr);
+        ASSERT_TRUE(complete(calls));
+    }
+
+    static cTempDir* folder_;
+    static sCertificates certificates_;
+    static cLoopbackServer* plain_;
+    static cLoopbackServer* secure_;
+};
+
+cTempDir* HttpTest::folder_ = nullptr;
+sCertificates HttpTest::certificates_;
+cLoopbackServer* HttpTest::plain_ = nullptr;
+cLoopbackServer* HttpTest::secure_ = nullptr;
+
+TEST_F(HttpTest, BlockingRequestsSendTheirHeaderLines) {
+    cHttp* http = getHttp();
+    EXPECT_STREQ(http->get(url("/text?body=abc").c_str(), nullptr, 5).buffer, "abc");
+    EXPECT_STREQ(http->get(url("/status/404").c_str(), nullptr, 5).buffer, "status 404") << "error bodies too";
+
+    const struct {
+        const char* what;
+        std::vector<const char*> callerLines;
+        bool jsonLines;
+    } posts[] = {
+        {"no caller lines: sent as JSON", {}, true},
+        {"caller lines replace the JSON pair", {"X-Test: 1"}, false},
+    };
+    for (const auto& c : posts) {
+        tList headers(new cList());
+        for (const char* line : c.callerLines)
+            headers->addString(line);
+        tTable echo = parse(http->post(url("/echo").c_str(), "{\"a\":1}", headers.get(), 5));
+        cTable* seen = echo->getTable("headers");
+        ASSERT_NE(seen, nullptr) << c.what;
+        EXPECT_STREQ(echo->getString("method"), "POST");
+        EXPECT_STREQ(echo->getString("body"), "{\"a\":1}");
+        EXPECT_STREQ(seen->getString("User-Agent"), "qelvo/1.0") << c.what;
+        const char* accept = seen->getString("Accept");
+        EXPECT_EQ(accept && std::string(accept) == "application/json", c.jsonLines) << c.what;
+        if (c.jsonLines)
+            EXPECT_STREQ(seen->getString("Content-Type"), "application/json; charsets=utf-8");
+        else
+            EXPECT_STREQ(seen->getString("X-Test"), "1");
+    }
+}
+
+TEST_F(HttpTest, DownloadAndUploadAnswerByStatus) {
+    cHttp* http = getHttp();
+    const struct {
+        const char* path;
+        bool ok;
+    } downloads[] = {{"/status/200", true}, {"/status/201", true}, {"/status/204", true},
+                     {"/status/404", false}, {"/redirect/2", true}};
+    for (const auto& c : downloads) {
+        tMemory stream(createMemoryStream());
+        EXPECT_EQ(http->download(url(c.path).c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS),
+                  c.ok)
+            << c.path;
+    }
+    tMemory unfollowed(createMemoryStream());
+    EXPECT_FALSE(http->download(url("/redirect/1").c_str(), HTTP_GET, nullptr, unfollowed.get(), 5, 0))
+        << "a 302 without following is no success";
+
+    const struct {
+        const char* what;
+        std::vector<const char*> lines;
+        const char* contentType;
+    } uploads[] = {
+        {"octet-stream by default", {}, "application/octet-stream"},
+        {"a caller's type in any case wins", {"  content-type: image/png"}, "image/png"},
+    };
+    for (const auto& c : uploads) {
+        tList headers(new cList());
+        for (const char* line : c.lines)
+            headers->addString(line);
+        tMemory body(createMemoryStream());
+        body->write("payload", 7); // sent from the start whatever the position
+        ASSERT_TRUE(http->upload(url("/echo").c_str(), HTTP_PUT, headers.get(), body.get(), 5)) << c.what;
+    }
+}
+
+TEST_F(HttpTest, OnlyHttpAndHttpsAreSpoken) {
+    cHttp* http = getHttp();
+    tMemory stream(createMemoryStream());
+    EXPECT_FALSE(http->download("file:///etc/hostname", HTTP_GET, nullptr, stream.get(), 5, 0));
+    EXPECT_EQ(stream->getSize(), 0);
+    EXPECT_STREQ(http->get("file:///etc/hostname", nullptr, 5).buffer, "");
+    const std::string toFile = url("/to?url=file:///etc/hostname");
+    EXPECT_FALSE(http->download(toFile.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
+        << "nor through a redirect";
+    EXPECT_EQ(stream->getSize(), 0);
+}
+
+TEST_F(HttpTest, TlsPeersAreVerifiedAgainstTheConfiguredAuthority) {
+    const std::string address = secure_->url("/text?body=secret");
+    cHttpCURL untrusting(nullptr, -1);
+    untrusting.caBundle = "";
+    EXPECT_STREQ(untrusting.get(address.c_str(), nullptr, 5).buffer, "") << "an unknown authority is refused";
+
+    cHttpCURL trusting(nullptr, -1);
+    trusting.caBundle = certificates_.caFile.c_str();
+    EXPECT_STREQ(trusting.get(address.c_str(), nullptr, 5).buffer, "secret");
+
+    const std::string downgrade = secure_->url("/to?url=" + url("/text"));
+    tMemory stream(createMemoryStream());
+    EXPECT_FALSE(trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
+        << "https is never redirected to plain http";
+}
+
+TEST_F(HttpTest, DownloadAsyncTakesNameAndLengthFromTheFinalResponse) {
+    sCalls calls;
+    tMemory stream(createMemoryStream());
+    downloadAsync(getHttp(), url("/redirect/2"), 0, calls, stream.get());
+    EXPECT_EQ(calls.outcome, "success");
+    EXPECT_EQ(text(stream.get()), "the final body");
+    EXPECT_EQ(calls.content, "final.zip");
+    EXPECT_EQ(calls.download.total, 14);
+    EXPECT_EQ(calls.download.received, 14);
+    EXPECT_EQ(calls.download.stream, stream.get());
+}
+
+TEST_F(HttpTest, DownloadFileNamesAreOnlyNames) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/disposition?value=attachment%3B%20filename%3Da%2520b.zip", "a b.zip"},
+        {"/disposition?value=attachment%3B%20FileName%20%3D%20x.zip%3B%20size%3D1", "x.zip"},
+        {"/files/pkg.zip?x=1", "pkg.zip"},
+        {"/disposition?value=attachment%3B%20filename%3D..%2F..%2Fevil.sh", "evil.sh"},
+        {"/disposition?value=attachment%3B%20filename%3D..%255C..%255Cevil.bat", "evil.bat"},
+        {"/disposition?value=attachment%3B%20filename%3D%252e%252e", ""},
+        {"/disposition?value=attachment%3B%20filename%3Da%250Ab", ""},
+    };
+    for (const auto& c : cases) {
+        sCalls calls;
+        tMemory stream(createMemoryStream());
+        downloadAsync(getHttp(), url(c.path), 0, calls, stream.get());
+        EXPECT_EQ(calls.outcome, "success") << c.path;
+        EXPECT_EQ(calls.content, c.name) << c.path;
+    }
+}
+
+TEST_F(HttpTest, DownloadAsyncReportsChunksOrWholePercents) {
+    sCalls byPercent;
+    tMemory stream(createMemoryStream());
+    downloadAsync(getHttp(), url("/chunks?size=1000&chunk=300&gap=60"), 1000, byPercent, stream.get());
+    ASSERT_EQ(byPercent.outcome, "success");
+    std::vector<int> percents;
+    for (const sDownloadArgs& report : byPercent.progress)
+        percents.push_back(report.percent);
+    EXPECT_EQ(percents, (std::vector<int>{30, 60, 90, 100}));
+    ASSERT_FALSE(byPercent.filenames.empty());
+    EXPECT_EQ(byPercent.filenames[0], "chunks") << "set from the first chunk on";
+    EXPECT_EQ(byPercent.mimes[0], "application/octet-stream");
+
+    sCalls unsized;
+    tMemory chunked(createMemoryStream());
+    downloadAsync(getHttp(), url("/nolength"), 0, unsized, chunked.get());
+    ASSERT_EQ(unsized.outcome, "success");
+    ASSERT_FALSE(unsized.progress.empty());
+    int last = 0;
+    for (const sDownloadArgs& report : unsized.progress) {
+        EXPECT_EQ(report.total, 0) << "no Content-Length";
+        EXPECT_GT(report.received, last);
+        last = report.received;
+    }
+    EXPECT_EQ(last, 300);
+}
+
+TEST_F(HttpTest, DownloadAsyncSucceedsOnlyOn200AndIgnoresItsTimeout) {
+    const struct {
+        const char* path;
+        const char* outcome;
+    } cases[] = {
+        {"/status/204", "error"},
+        {"/status/404", "error"},
+        {"/chunks?size=600&chunk=100&gap=300", "success"}, // 1.5 s against a 1 s timeout
+    };
+    for (const auto& c : cases) {
+        sCalls calls;
+        tMemory stream(createMemoryStream());
+        downloadAsync(getHttp(), url(c.path), 0, calls, stream.get());
+        EXPECT_EQ(calls.outcome, c.outcome) << c.path;
+    }
+    tMemory stream(createMemoryStream());
+    EXPECT_TRUE(getHttp()->download(url("/status/204").c_str(), HTTP_GET, nullptr, stream.get(), 5, 0))
+        << "while the blocking download takes a 204";
+}
+
+TEST_F(HttpTest, AStalledTransferEndsThroughTheErrorPath) {
+    cHttpCURL http(nullptr, -1);
+    http.stallSeconds = 1;
+    sCalls calls;
+    tMemory stream(createMemoryStream());
+    downloadAsync(&http, url("/stall"), 0, calls, stream.get());
+    EXPECT_EQ(calls.outcome, "error");
+    EXPECT_EQ(calls.download.received, 1);
+}
+
+TEST_F(HttpTest, PostJsonAsyncParsesObjectsAndRefusesTheRest) {
+    sCalls echo;
+    postJson(getHttp(), url("/echo"), nullptr, echo);
+    ASSERT_EQ(echo.outcome, "success");
+    tTable seen(createTable());
+    ASSERT_TRUE(seen->fromJson(echo.json.c_str()));
+    EXPECT_STREQ(seen->getString("body"), "{}") << "a null body is sent as {}";
+    cTable* headers = seen->getTable("headers");
+    ASSERT_NE(headers, nullptr);
+    EXPECT_STREQ(headers->getString("Accept"), "application/json");
+    EXPECT_STREQ(headers->getString("Content-Type"), "application/json; charsets=utf-8");
+
+    tTable body(createTable());
+    body->addInt("appid", 7);
+    sCalls withBody;
+    postJson(getHttp(), url("/echo"), body.get(), withBody);
+    ASSERT_TRUE(seen->fromJson(withBody.json.c_str()));
+    EXPECT_STREQ(seen->getString("body"), "{\"appid\":7}");
+
+    const struct {
+        const char* path;
+        const char* outcome;
+    } cases[] = {
+        {"/json", "success"},
+        {"/notjson", "error"},
+        {"/status/204", "error"}, // nothing to parse
+        {"/status/500", "error"},
+        {"/endless", "error"}, // refused past the reply limit instead of held
+    };
+    for (const auto& c : cases) {
+        sCalls calls;
+        postJson(getHttp(), url(c.path), nullptr, calls);
+        EXPECT_EQ(calls.outcome, c.outcome) << c.path;
+        if (calls.outcome == "error") {
+            EXPECT_TRUE(calls.replyWasNull) << c.path;
+        }
+    }
+}
+
+TEST_F(HttpTest, RequestAsyncAndUploadAsync) {
+    const struct {
+        const char* path;
+        int method;
+        int code;
+        const char* content; // null: the error call
+    } requests[] = {
+        {"/text?body=abc", HTTP_GET, 200, "abc"},
+        {"/status/204", HTTP_GET, 204, ""},
+        {"/status/404", HTTP_GET, 404, nullptr},
+    };
+    for (const auto& c : requests) {
+        sCalls calls;
+        ASSERT_NE(getHttp()->requestAsync(url(c.path).c_str(), c.method, nullptr, nullptr,
+                                          on<sResponseArgs>(calls, [](sCalls& k, sResponseArgs*) { k.outcome = "progress?"; }),
+                                          on<sResponseArgs>(calls,
+                                                            [](sCalls& k, sResponseArgs* a) {
+                                                                k.response = *a;
+                                                                k.content.assign(a->content, static_cast<size_t>(a->length));
+                                                                k.outcome = "success";
+                                                            }),
+                                          on<sResponseArgs>(calls,
+                                                            [](sCalls& k, sResponseArgs* a) {
+                                                                k.response = *a;
+                                                                k.outcome = "error";
+                                                            })),
+                  nullptr);
+        ASSERT_TRUE(complete(calls));
+        EXPECT_EQ(calls.outcome, c.content ? "success" : "error") << c.path;
+        EXPECT_EQ(calls.response.code, c.code) << c.path;
+        if (c.content)
+            EXPECT_EQ(calls.content, c.content) << c.path;
+        else
+            EXPECT_EQ(calls.response.content, nullptr);
+    }
+
+    sCalls puts;
+    tMemory body(createMemoryStream());
+    body->write("0123456789", 10);
+    body->seek(0, SEEK_SET);
+    ASSERT_NE(getHttp()->uploadAsync(url("/echo").c_str(), HTTP_PUT, nullptr, body.get(), nullptr,
+                                     on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs* a) { k.uploads.push_back(*a); }),
+                                     on<sUploadArgs>(puts,
+                                                     [](sCalls& k, sUploadArgs* a) {
+                                                         k.upload = *a;
+                                                         k.outcome = "success";
+                                                     }),
+                                     on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs*) { k.outcome = "error"; })),
+              nullptr);
+    ASSERT_TRUE(complete(puts));
+    EXPECT_EQ(puts.outcome, "success");
+    ASSERT_GE(puts.uploads.size(), 2u);
+    EXPECT_EQ(puts.uploads.front().sent, 0) << "a first report before anything is sent";
+    EXPECT_EQ(puts.uploads.front().total, 10);
+    EXPECT_EQ(puts.upload.sent, 10);
+}
+
+TEST_F(HttpTest, ARequestWithoutAQueueReleasesItsDelegates) {
+    cHttpCURL http("no such queue", -1);
+    sCalls calls;
+    tMemory stream(createMemoryStream());
+    EXPECT_EQ(http.downloadAsync(url("/text").c_str(), HTTP_GET, nullptr, stream.get(), 5, 0, 0, nullptr,
+                                 on<sDownloadArgs>(calls, [](sCalls&, sDownloadArgs*) {}),
+                                 on<sDownloadArgs>(calls, [](sCalls&, sDownloadArgs*) {}), nullptr),
+              nullptr);
+    EXPECT_EQ(gDelegatesAlive.load(), 0);
+}
+
+} // namespace

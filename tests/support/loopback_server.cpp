@@ -1,0 +1,205 @@
+#include "support/loopback_server.h"
+
+#include "core/value/table.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace qv::test {
+
+namespace {
+
+int intParam(const httplib::Request& request, const char* name, int fallback) {
+    return request.has_param(name) ? std::atoi(request.get_param_value(name).c_str()) : fallback;
+}
+
+// A repeating pattern to serve large bodies from without holding them.
+const std::string& pattern() {
+    static const std::string text = [] {
+        std::string bytes(64 * 1024, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }();
+    return text;
+}
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+bool makeCertificates(const std::string& folder, sCertificates& out) {
+    out.caFile = folder + "/ca.pem";
+    out.certFile = folder + "/server.pem";
+    out.keyFile = folder + "/server.key";
+    const std::string ca = folder + "/ca.key";
+    const std::string csr = folder + "/server.csr";
+    const std::string ext = folder + "/server.ext";
+    // The folder is the caller's temporary folder; every name here is fixed, nothing comes from outside.
+    return run("openssl ecparam -name prime256v1 -genkey -noout -out '" + ca + "'") &&
+           run("openssl req -x509 -new -key '" + ca + "' -sha256 -days 2 -subj '/CN=Loopback Test Authority' -out '" +
+               out.caFile + "'") &&
+           run("openssl ecparam -name prime256v1 -genkey -noout -out '" + out.keyFile + "'") &&
+           run("openssl req -new -key '" + out.keyFile + "' -subj '/CN=127.0.0.1' -out '" + csr + "'") &&
+           run("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > '" + ext + "'") &&
+           run("openssl x509 -req -in '" + csr + "' -CA '" + out.caFile + "' -CAkey '" + ca +
+               "' -CAcreateserial -days 2 -sha256 -extfile '" + ext + "' -out '" + out.certFile + "'");
+}
+
+cLoopbackServer::cLoopbackServer(const sCertificates* tls) {
+    if (tls) {
+        server_ = std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
+        scheme_ = "https";
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+        scheme_ = "http";
+    }
+    if (!server_->is_valid())
+        return;
+    addRoutes();
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        port_ = 0;
+        return;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+cLoopbackServer::~cLoopbackServer() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string cLoopbackServer::url(const std::string& path) const {
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void cLoopbackServer::addRoutes() {
+    httplib::Server& server = *server_;
+
+    server.Get("/text", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.has_param("body") ? request.get_param_value("body") : "hello", "text/plain");
+    });
+
+    const auto echo = [](const httplib::Request& request, httplib::Response& response) {
+        cTable* reply = createTable();
+        reply->addString("method", request.method.c_str());
+        reply->addString("body", request.body.c_str(), static_cast<int>(request.body.size()));
+        cTable* headers = reply->addTable("headers");
+        for (const auto& [name, value] : request.headers)
+            headers->addString(name.c_str(), value.c_str());
+        response.set_content(reply->toJson(), "application/json");
+        reply->release();
+    };
+    server.Get("/echo", echo);
+    server.Post("/echo", echo);
+    server.Put("/echo", echo);
+    server.Delete("/echo", echo);
+
+    server.Post("/json", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"ok":1,"name":"demo"})", "application/json");
+    });
+    server.Post("/notjson", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("not json", "text/plain");
+    });
+
+    const auto status = [](const httplib::Request& request, httplib::Response& response) {
+        response.status = std::atoi(request.matches[1].str().c_str());
+        if (response.status != 204)
+            response.set_content("status " + request.matches[1].str(), "text/plain");
+    };
+    server.Get(R"(/status/(\d+))", status);
+    server.Post(R"(/status/(\d+))", status);
+
+    server.Get(R"(/redirect/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int left = std::atoi(request.matches[1].str().c_str());
+        if (left > 0) {
+            response.set_header("Content-Disposition", "attachment; filename=wrong.zip");
+            response.set_redirect("/redirect/" + std::to_string(left - 1), 302);
+            response.set_content("moved along", "text/plain");
+        } else {
+            response.set_header("Content-Disposition", "attachment; filename=final.zip");
+            response.set_content("the final body", "application/zip");
+        }
+    });
+    server.Get("/to", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect(request.get_param_value("url"), 302);
+    });
+    server.Get("/disposition", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Content-Disposition", request.get_param_value("value"));
+        response.set_content("x", "application/octet-stream");
+    });
+    server.Get(R"(/files/.*)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("package", "application/zip");
+    });
+
+    server.Get("/nolength", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 3 * 100) {
+                sink.done();
+                return true;
+            }
+            sink.write(pattern().data(), 100);
+            return true;
+        });
+    });
+
+    server.Get("/chunks", [this](const httplib::Request& request, httplib::Response& response) {
+        const size_t size = static_cast<size_t>(intParam(request, "size", 1000));
+        const size_t chunk = static_cast<size_t>(intParam(request, "chunk", 300));
+        const int gap = intParam(request, "gap", 50);
+        response.set_content_provider(
+            size, "application/octet-stream",
+            [this, size, chunk, gap](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+                if (stopping_)
+                    return false;
+                const size_t n = std::min(chunk, size - offset);
+                return sink.write(pattern().data(), n);
+            });
+    });
+
+    server.Get("/bytes", [](const httplib::Request& request, httplib::Response& response) {
+        const size_t size = request.has_param("size") ? std::stoull(request.get_param_value("size")) : 1024;
+        response.set_content_provider(size, "application/octet-stream",
+                                      [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          const std::string& bytes = pattern();
+                                          const size_t n = std::min(length, bytes.size() - offset % bytes.size());
+                                          return sink.write(bytes.data() + offset % bytes.size(), n);
+                                      });
+    });
+
+    server.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+            return !stopping_ && sink.write(pattern().data(), pattern().size());
+        });
+    });
+    server.Post("/endless", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+            return !stopping_ && sink.write(pattern().data(), pattern().size());
+        });
+    });
+
+    server.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(100, "application/octet-stream",
+                                      [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset == 0)
+                                              return sink.write(pattern().data(), 1);
+                                          // Silence until the client gives up or the server stops.
+                                          for (int i = 0; i < 600 && !stopping_ && sink.is_writable(); ++i)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          return false;
+                                      });
+    });
+}
+
+} // namespace qv::test

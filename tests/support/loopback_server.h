@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace qv::test {
+
+// Files of a throw-away certificate authority and a server certificate for 127.0.0.1, made with the
+// openssl command in a folder of the caller's.
+struct sCertificates {
+    std::string caFile;     // the authority's certificate (PEM), for a client to trust
+    std::string certFile;   // the server's certificate
+    std::string keyFile;    // the server's private key
+};
+// False when the openssl command failed.
+bool makeCertificates(const std::string& folder, sCertificates& out);
+
+// An HTTP or HTTPS server on 127.0.0.1 with an ephemeral port, serving the fixed routes below on threads
+// of its own from construction until destruction. Nothing here reaches beyond loopback.
+//
+//   /text?body=B                 200 text/plain B ("hello" without B)
+//   /echo                        any method: JSON {"method","body","headers":{name: value}}
+//   /json                        200 {"ok":1,"name":"demo"}; /notjson: 200 "not json"
+//   /status/N                    status N, body "status N" (none for 204)
+//   /redirect/N                  N redirects (302) before a 200 with its own Content-Disposition
+//   /to?url=U                    302 to U
+//   /disposition?value=V         200 with Content-Disposition: V
+//   /files/...                   200 "package", no Content-Disposition
+//   /nolength                    200 in chunks, without Content-Length
+//   /chunks?size=S&chunk=C&gap=G S bytes with Content-Length, C at a time, G ms apart
+//   /bytes?size=S                S bytes with Content-Length, as fast as the connection takes them
+//   /endless                     bytes in chunks until the client goes away
+//   /stall                       Content-Length 100, then 1 byte and silence
+class cLoopbackServer {
+public:
+    // tls null: plain HTTP.
+    explicit cLoopbackServer(const sCertificates* tls = nullptr);
+    ~cLoopbackServer();
+    cLoopbackServer(const cLoopbackServer&) = delete;
+    cLoopbackServer& operator=(const cLoopbackServer&) = delete;
+
+    // False when the server could not listen.
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>" + path (https for a TLS server).
+    std::string url(const std::string& path) const;
+
+private:
+    void addRoutes();
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::string scheme_;
+    int port_ = 0;
+};
+
+} // namespace qv::test
