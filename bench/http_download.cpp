@@ -63,7 +63,8 @@ int fetch(const char* url, const char* file, const char* ca) {
                        new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::progress),
                        new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::success),
                        new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::error));
-    runMessagesUntil(getMessagePort(), [&] { return done.finished; }, -1);
+    runMessagesUntil(
+        getMessagePort(), [&] { return done.finished; }, -1);
     getAsyncMgr()->stop();
     stream->release();
     return done.ok ? 0 : 1;
@@ -122,8 +123,9 @@ int compare(const char* self, long long megabytes, int runs) {
             const bool oursFirst = i % 2 == 0;
             const bool runOurs = (side == 0) == oursFirst;
             std::filesystem::remove(out);
-            const sRun run = runOurs ? runChild({self, "fetch", url, out, certificates.caFile})
-                                     : runChild({"curl", "-s", "-o", out, "--cacert", certificates.caFile, url});
+            const sRun run = runOurs
+                                 ? runChild({self, "fetch", url, out, certificates.caFile})
+                                 : runChild({"curl", "-s", "-o", out, "--cacert", certificates.caFile, url});
             if (!run.ok || std::filesystem::file_size(out) != static_cast<uintmax_t>(bytes)) {
                 std::fprintf(stderr, "%s failed\n", runOurs ? "downloadAsync" : "curl");
                 return 1;

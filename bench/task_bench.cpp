@@ -41,7 +41,8 @@ void BM_PostedEvents_ToUiThread(benchmark::State& state) {
             for (uint64_t i = 0; i < static_cast<uint64_t>(batch); ++i)
                 gEventSystem->postEvent(nullptr, eventId, &i, sizeof i, 0, 0);
         });
-        runMessagesUntil(getMessagePort(), [&] { return counter.received == batch; }, -1);
+        runMessagesUntil(
+            getMessagePort(), [&] { return counter.received == batch; }, -1);
         worker.join();
     }
     getAsyncMgr()->stop();
@@ -68,7 +69,8 @@ void BM_TaskLatency_PostToDone(benchmark::State& state) {
                                   new cMemberDelegate<cLatency, sTaskArgs>(&latency, &cLatency::work),
                                   new cMemberDelegate<cLatency, sTaskArgs>(&latency, &cLatency::progress),
                                   new cMemberDelegate<cLatency, sTaskArgs>(&latency, &cLatency::done));
-        runMessagesUntil(getMessagePort(), [&] { return latency.finished; }, -1);
+        runMessagesUntil(
+            getMessagePort(), [&] { return latency.finished; }, -1);
     }
     getAsyncMgr()->stop();
 }

@@ -51,12 +51,14 @@ public:
     // The reply body as received (also for error statuses and failed transfers).
     [[nodiscard]] virtual cString get(const char* url, cList* headers, unsigned timeout) = 0;
     // Posts body (text); without caller headers it is sent as JSON.
-    [[nodiscard]] virtual cString post(const char* url, const char* body, cList* headers, unsigned timeout) = 0;
+    [[nodiscard]] virtual cString post(const char* url, const char* body, cList* headers,
+                                       unsigned timeout) = 0;
     // Streams the reply body into stream, reporting each chunk (size < 1) or each new whole percent of
     // size. Success only on status 200. The timeout is recorded, not applied: downloads may be long.
-    virtual cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
-                                 int flags, int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
-                                 cDelegate<sDownloadArgs>* onSuccess, cDelegate<sDownloadArgs>* onError) = 0;
+    virtual cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream,
+                                 unsigned timeout, int flags, int size, void* userData,
+                                 cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
+                                 cDelegate<sDownloadArgs>* onError) = 0;
     // True on status 200, 201 or 204.
     virtual bool download(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
                           int flags) = 0;

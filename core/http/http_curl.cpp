@@ -197,6 +197,27 @@ size_t readUploadChunk(char* buffer, size_t size, size_t count, void* context) {
     return static_cast<size_t>(got);
 }
 
+// A progress payload is a byte copy of the transfer's record; copied out again so that its alignment in
+// the event does not matter.
+template <typename A>
+void forwardReport(sDelegates<A>& delegates, const sTaskArgs* taskArgs, void* userData) {
+    if (taskArgs->length != static_cast<int>(sizeof(A)))
+        return;
+    A record;
+    std::memcpy(&record, taskArgs->data, sizeof record);
+    invoke(delegates.progress, &record, userData);
+}
+
+// Downloads and uploads succeed on 200 only; either way the delegate gets the final record.
+template <typename A>
+void completeTransfer(sDelegates<A>& delegates, const cTable* args, int code, void* userData) {
+    A record{};
+    int size = 0;
+    if (const void* stored = args->getData("args", &size); stored && size == static_cast<int>(sizeof record))
+        std::memcpy(&record, stored, sizeof record);
+    invoke(code == 200 ? delegates.success : delegates.error, &record, userData);
+}
+
 cString toString(const std::string& text) {
     return cString(text.data(), static_cast<int>(text.size()));
 }
@@ -285,7 +306,8 @@ cString cHttpCURL::post(const char* url, const char* body, cList* headers, unsig
     transfer.prepare(url, settings());
     curl_easy_setopt(transfer.easy(), CURLOPT_POST, 1L);
     const char* text = body ? body : "";
-    curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::strlen(text)));
+    curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(std::strlen(text)));
     curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDS, text);
     transfer.setTimeout(timeout);
     transfer.receiveInto(&reply, kMaxReplyBytes);
@@ -370,9 +392,10 @@ cTask* cHttpCURL::postRequest(sRequest* request, cTable* args, void* userData) {
                                      new cRequestDelegate(this, request, eRole::Done));
 }
 
-cTask* cHttpCURL::downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
-                                int flags, int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
-                                cDelegate<sDownloadArgs>* onSuccess, cDelegate<sDownloadArgs>* onError) {
+cTask* cHttpCURL::downloadAsync(const char* url, int method, cList* headers, cStream* stream,
+                                unsigned timeout, int flags, int size, void* userData,
+                                cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
+                                cDelegate<sDownloadArgs>* onError) {
     auto* request = new sDownloadRequest();
     request->delegates.take(onProgress, onSuccess, onError);
     request->stream = stream;
@@ -536,44 +559,27 @@ void cHttpCURL::onWork(sRequest* request, sTaskArgs* taskArgs) {
 // ---- background kinds: reports and completion (UI thread) ----
 
 void cHttpCURL::onProgress(sRequest* request, sTaskArgs* taskArgs, void* userData) {
-    // The payload is a byte copy of the record; copied out again so its alignment does not matter.
-    if (request->kind == eKind::Download && taskArgs->length == static_cast<int>(sizeof(sDownloadArgs))) {
-        sDownloadArgs record;
-        std::memcpy(&record, taskArgs->data, sizeof record);
-        invoke(static_cast<sDownloadRequest*>(request)->delegates.progress, &record, userData);
-    } else if (request->kind == eKind::Upload && taskArgs->length == static_cast<int>(sizeof(sUploadArgs))) {
-        sUploadArgs record;
-        std::memcpy(&record, taskArgs->data, sizeof record);
-        invoke(static_cast<sUploadRequest*>(request)->delegates.progress, &record, userData);
-    }
+    if (request->kind == eKind::Download)
+        forwardReport(static_cast<sDownloadRequest*>(request)->delegates, taskArgs, userData);
+    else if (request->kind == eKind::Upload)
+        forwardReport(static_cast<sUploadRequest*>(request)->delegates, taskArgs, userData);
 }
 
 void cHttpCURL::onDone(sRequest* request, sTaskArgs* taskArgs, void* userData) {
     cTable* args = taskArgs->task->getArgs();
     const int code = args->getInt("code");
     switch (request->kind) {
-    case eKind::Download: {
-        auto* download = static_cast<sDownloadRequest*>(request);
-        sDownloadArgs record{};
-        int size = 0;
-        if (const void* stored = args->getData("args", &size); stored && size == sizeof record)
-            std::memcpy(&record, stored, sizeof record);
-        invoke(code == 200 ? download->delegates.success : download->delegates.error, &record, userData);
+    case eKind::Download:
+        completeTransfer(static_cast<sDownloadRequest*>(request)->delegates, args, code, userData);
         break;
-    }
-    case eKind::Upload: {
-        auto* upload = static_cast<sUploadRequest*>(request);
-        sUploadArgs record{};
-        int size = 0;
-        if (const void* stored = args->getData("args", &size); stored && size == sizeof record)
-            std::memcpy(&record, stored, sizeof record);
-        invoke(code == 200 ? upload->delegates.success : upload->delegates.error, &record, userData);
+    case eKind::Upload:
+        completeTransfer(static_cast<sUploadRequest*>(request)->delegates, args, code, userData);
         break;
-    }
     case eKind::Request: {
         auto* plain = static_cast<sPlainRequest*>(request);
         if (code == 200 || code == 204) {
-            sResponseArgs response{code, static_cast<const char*>(args->getData("content")), args->getInt("length")};
+            const auto* content = static_cast<const char*>(args->getData("content"));
+            sResponseArgs response{code, content, args->getInt("length")};
             invoke(plain->delegates.success, &response, userData);
         } else {
             sResponseArgs response{code, nullptr, 0};

@@ -28,8 +28,8 @@ public:
 
     cString get(const char* url, cList* headers, unsigned timeout) override;
     cString post(const char* url, const char* body, cList* headers, unsigned timeout) override;
-    cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout, int flags,
-                         int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
+    cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
+                         int flags, int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
                          cDelegate<sDownloadArgs>* onSuccess, cDelegate<sDownloadArgs>* onError) override;
     bool download(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
                   int flags) override;

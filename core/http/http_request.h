@@ -84,8 +84,8 @@ struct sJsonRequest final : sRequest {
     ~sJsonRequest() override;
     cDelegate<cTable>* onResponse = nullptr;
     cDelegate<cTable>* onError = nullptr;
-    cStream* body = nullptr;  // owned until the transfer has sent it
-    cTable* reply = nullptr;  // owned; the parsed reply
+    cStream* body = nullptr; // owned until the transfer has sent it
+    cTable* reply = nullptr; // owned; the parsed reply
 };
 
 // One of the three task delegates of a request; the done delegate owns the request.

@@ -5,8 +5,8 @@
 
 cTaskImp::cTaskImp(cTable* args, void* userData, cDelegate<sTaskArgs>* work, cDelegate<sTaskArgs>* progress,
                    cDelegate<sTaskArgs>* done, int doneEventId, int progressEventId)
-    : args(args), userData(userData), work(work), progress(progress), done(done),
-      doneEventId_(doneEventId), progressEventId_(progressEventId) {}
+    : args(args), userData(userData), work(work), progress(progress), done(done), doneEventId_(doneEventId),
+      progressEventId_(progressEventId) {}
 
 cTaskImp::~cTaskImp() {
     if (args)

@@ -40,6 +40,7 @@ QV_API void setMessagePort(cMessagePort* port);
 template <typename tPredicate>
 bool runMessagesUntil(cMessagePort* port, tPredicate&& predicate, int timeoutMs) {
     using tCallable = std::remove_reference_t<tPredicate>;
-    return port->runUntil([](void* context) { return static_cast<bool>((*static_cast<tCallable*>(context))()); },
-                          const_cast<void*>(static_cast<const void*>(&predicate)), timeoutMs);
+    return port->runUntil(
+        [](void* context) { return static_cast<bool>((*static_cast<tCallable*>(context))()); },
+        const_cast<void*>(static_cast<const void*>(&predicate)), timeoutMs);
 }

@@ -42,11 +42,12 @@ bool makeCertificates(const std::string& folder, sCertificates& out) {
     const std::string ext = folder + "/server.ext";
     // The folder is the caller's temporary folder; every name here is fixed, nothing comes from outside.
     return run("openssl ecparam -name prime256v1 -genkey -noout -out '" + ca + "'") &&
-           run("openssl req -x509 -new -key '" + ca + "' -sha256 -days 2 -subj '/CN=Loopback Test Authority' -out '" +
-               out.caFile + "'") &&
+           run("openssl req -x509 -new -key '" + ca +
+               "' -sha256 -days 2 -subj '/CN=Loopback Test Authority' -out '" + out.caFile + "'") &&
            run("openssl ecparam -name prime256v1 -genkey -noout -out '" + out.keyFile + "'") &&
            run("openssl req -new -key '" + out.keyFile + "' -subj '/CN=127.0.0.1' -out '" + csr + "'") &&
-           run("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > '" + ext + "'") &&
+           run("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > '" + ext +
+               "'") &&
            run("openssl x509 -req -in '" + csr + "' -CA '" + out.caFile + "' -CAkey '" + ca +
                "' -CAcreateserial -days 2 -sha256 -extfile '" + ext + "' -out '" + out.certFile + "'");
 }
@@ -86,7 +87,8 @@ void cLoopbackServer::addRoutes() {
     httplib::Server& server = *server_;
 
     server.Get("/text", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content(request.has_param("body") ? request.get_param_value("body") : "hello", "text/plain");
+        response.set_content(request.has_param("body") ? request.get_param_value("body") : "hello",
+                             "text/plain");
     });
 
     const auto echo = [](const httplib::Request& request, httplib::Response& response) {
@@ -170,12 +172,12 @@ void cLoopbackServer::addRoutes() {
 
     server.Get("/bytes", [](const httplib::Request& request, httplib::Response& response) {
         const size_t size = request.has_param("size") ? std::stoull(request.get_param_value("size")) : 1024;
-        response.set_content_provider(size, "application/octet-stream",
-                                      [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                          const std::string& bytes = pattern();
-                                          const size_t n = std::min(length, bytes.size() - offset % bytes.size());
-                                          return sink.write(bytes.data() + offset % bytes.size(), n);
-                                      });
+        response.set_content_provider(
+            size, "application/octet-stream", [](size_t offset, size_t length, httplib::DataSink& sink) {
+                const std::string& bytes = pattern();
+                const size_t n = std::min(length, bytes.size() - offset % bytes.size());
+                return sink.write(bytes.data() + offset % bytes.size(), n);
+            });
     });
 
     server.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {

@@ -14,9 +14,9 @@ namespace qv::test {
 // Files of a throw-away certificate authority and a server certificate for 127.0.0.1, made with the
 // openssl command in a folder of the caller's.
 struct sCertificates {
-    std::string caFile;     // the authority's certificate (PEM), for a client to trust
-    std::string certFile;   // the server's certificate
-    std::string keyFile;    // the server's private key
+    std::string caFile;   // the authority's certificate (PEM), for a client to trust
+    std::string certFile; // the server's certificate
+    std::string keyFile;  // the server's private key
 };
 // False when the openssl command failed.
 bool makeCertificates(const std::string& folder, sCertificates& out);

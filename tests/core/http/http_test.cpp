@@ -67,7 +67,9 @@ template <typename A>
 class cCallDelegate final : public cDelegate<A> {
 public:
     using tFunction = void (*)(sCalls&, A*);
-    cCallDelegate(sCalls& calls, tFunction function) : calls_(calls), function_(function) { ++gDelegatesAlive; }
+    cCallDelegate(sCalls& calls, tFunction function) : calls_(calls), function_(function) {
+        ++gDelegatesAlive;
+    }
     void release() override { delete this; }
     void invoke(A* args, void*) override { function_(calls_, args); }
 
@@ -109,31 +111,32 @@ protected:
 
     // Runs UI ticks until the request has completed.
     static bool complete(const sCalls& calls, int milliseconds = 10000) {
-        return runMessagesUntil(getMessagePort(), [&] { return !calls.outcome.empty(); }, milliseconds);
+        return runMessagesUntil(
+            getMessagePort(), [&] { return !calls.outcome.empty(); }, milliseconds);
     }
 
     // downloadAsync into a fresh memory stream, run to completion.
     static void downloadAsync(cHttp* http, const std::string& address, int size, sCalls& calls,
                               cStreamMemory* stream, int flags = HTTP_FOLLOW_REDIRECTS) {
-        ASSERT_NE(http->downloadAsync(
-                      address.c_str(), HTTP_GET, nullptr, stream, 1, flags, size, nullptr,
-                      on<sDownloadArgs>(calls,
-                                        [](sCalls& c, sDownloadArgs* a) {
-                                            c.progress.push_back(*a);
-                                            c.filenames.push_back(a->filename ? a->filename : "");
-                                            c.mimes.push_back(a->mime ? a->mime : "");
-                                        }),
-                      on<sDownloadArgs>(calls,
-                                        [](sCalls& c, sDownloadArgs* a) {
-                                            c.download = *a;
-                                            c.content = a->filename ? a->filename : "";
-                                            c.outcome = "success";
-                                        }),
-                      on<sDownloadArgs>(calls,
-                                        [](sCalls& c, sDownloadArgs* a) {
-                                            c.download = *a;
-                                            c.outcome = "error";
-                                        })),
+        ASSERT_NE(http->downloadAsync(address.c_str(), HTTP_GET, nullptr, stream, 1, flags, size, nullptr,
+                                      on<sDownloadArgs>(calls,
+                                                        [](sCalls& c, sDownloadArgs* a) {
+                                                            c.progress.push_back(*a);
+                                                            c.filenames.push_back(a->filename ? a->filename
+                                                                                              : "");
+                                                            c.mimes.push_back(a->mime ? a->mime : "");
+                                                        }),
+                                      on<sDownloadArgs>(calls,
+                                                        [](sCalls& c, sDownloadArgs* a) {
+                                                            c.download = *a;
+                                                            c.content = a->filename ? a->filename : "";
+                                                            c.outcome = "success";
+                                                        }),
+                                      on<sDownloadArgs>(calls,
+                                                        [](sCalls& c, sDownloadArgs* a) {
+                                                            c.download = *a;
+                                                            c.outcome = "error";
+                                                        })),
                   nullptr);
         ASSERT_TRUE(complete(calls));
     }
@@ -168,7 +171,8 @@ cLoopbackServer* HttpTest::secure_ = nullptr;
 TEST_F(HttpTest, BlockingRequestsSendTheirHeaderLines) {
     cHttp* http = getHttp();
     EXPECT_STREQ(http->get(url("/text?body=abc").c_str(), nullptr, 5).buffer, "abc");
-    EXPECT_STREQ(http->get(url("/status/404").c_str(), nullptr, 5).buffer, "status 404") << "error bodies too";
+    EXPECT_STREQ(http->get(url("/status/404").c_str(), nullptr, 5).buffer, "status 404")
+        << "error bodies too";
 
     const struct {
         const char* what;
@@ -202,12 +206,16 @@ TEST_F(HttpTest, DownloadAndUploadAnswerByStatus) {
     const struct {
         const char* path;
         bool ok;
-    } downloads[] = {{"/status/200", true}, {"/status/201", true}, {"/status/204", true},
-                     {"/status/404", false}, {"/redirect/2", true}};
+    } downloads[] = {{"/status/200", true},
+                     {"/status/201", true},
+                     {"/status/204", true},
+                     {"/status/404", false},
+                     {"/redirect/2", true}};
     for (const auto& c : downloads) {
         tMemory stream(createMemoryStream());
-        EXPECT_EQ(http->download(url(c.path).c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS),
-                  c.ok)
+        EXPECT_EQ(
+            http->download(url(c.path).c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS),
+            c.ok)
             << c.path;
     }
     tMemory unfollowed(createMemoryStream());
@@ -256,7 +264,8 @@ TEST_F(HttpTest, TlsPeersAreVerifiedAgainstTheConfiguredAuthority) {
 
     const std::string downgrade = secure_->url("/to?url=" + url("/text"));
     tMemory stream(createMemoryStream());
-    EXPECT_FALSE(trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
+    EXPECT_FALSE(
+        trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
         << "https is never redirected to plain http";
 }
 
@@ -374,11 +383,8 @@ TEST_F(HttpTest, PostJsonAsyncParsesObjectsAndRefusesTheRest) {
         const char* path;
         const char* outcome;
     } cases[] = {
-        {"/json", "success"},
-        {"/notjson", "error"},
-        {"/status/204", "error"}, // nothing to parse
-        {"/status/500", "error"},
-        {"/endless", "error"}, // refused past the reply limit instead of held
+        {"/json", "success"},     {"/notjson", "error"}, {"/status/204", "error"}, // nothing to parse
+        {"/status/500", "error"}, {"/endless", "error"}, // refused past the reply limit instead of held
     };
     for (const auto& c : cases) {
         sCalls calls;
@@ -403,19 +409,20 @@ TEST_F(HttpTest, RequestAsyncAndUploadAsync) {
     };
     for (const auto& c : requests) {
         sCalls calls;
-        ASSERT_NE(getHttp()->requestAsync(url(c.path).c_str(), c.method, nullptr, nullptr,
-                                          on<sResponseArgs>(calls, [](sCalls& k, sResponseArgs*) { k.outcome = "progress?"; }),
-                                          on<sResponseArgs>(calls,
-                                                            [](sCalls& k, sResponseArgs* a) {
-                                                                k.response = *a;
-                                                                k.content.assign(a->content, static_cast<size_t>(a->length));
-                                                                k.outcome = "success";
-                                                            }),
-                                          on<sResponseArgs>(calls,
-                                                            [](sCalls& k, sResponseArgs* a) {
-                                                                k.response = *a;
-                                                                k.outcome = "error";
-                                                            })),
+        ASSERT_NE(getHttp()->requestAsync(
+                      url(c.path).c_str(), c.method, nullptr, nullptr,
+                      on<sResponseArgs>(calls, [](sCalls& k, sResponseArgs*) { k.outcome = "progress?"; }),
+                      on<sResponseArgs>(calls,
+                                        [](sCalls& k, sResponseArgs* a) {
+                                            k.response = *a;
+                                            k.content.assign(a->content, static_cast<size_t>(a->length));
+                                            k.outcome = "success";
+                                        }),
+                      on<sResponseArgs>(calls,
+                                        [](sCalls& k, sResponseArgs* a) {
+                                            k.response = *a;
+                                            k.outcome = "error";
+                                        })),
                   nullptr);
         ASSERT_TRUE(complete(calls));
         EXPECT_EQ(calls.outcome, c.content ? "success" : "error") << c.path;
@@ -430,14 +437,15 @@ TEST_F(HttpTest, RequestAsyncAndUploadAsync) {
     tMemory body(createMemoryStream());
     body->write("0123456789", 10);
     body->seek(0, SEEK_SET);
-    ASSERT_NE(getHttp()->uploadAsync(url("/echo").c_str(), HTTP_PUT, nullptr, body.get(), nullptr,
-                                     on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs* a) { k.uploads.push_back(*a); }),
-                                     on<sUploadArgs>(puts,
-                                                     [](sCalls& k, sUploadArgs* a) {
-                                                         k.upload = *a;
-                                                         k.outcome = "success";
-                                                     }),
-                                     on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs*) { k.outcome = "error"; })),
+    ASSERT_NE(getHttp()->uploadAsync(
+                  url("/echo").c_str(), HTTP_PUT, nullptr, body.get(), nullptr,
+                  on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs* a) { k.uploads.push_back(*a); }),
+                  on<sUploadArgs>(puts,
+                                  [](sCalls& k, sUploadArgs* a) {
+                                      k.upload = *a;
+                                      k.outcome = "success";
+                                  }),
+                  on<sUploadArgs>(puts, [](sCalls& k, sUploadArgs*) { k.outcome = "error"; })),
               nullptr);
     ASSERT_TRUE(complete(puts));
     EXPECT_EQ(puts.outcome, "success");

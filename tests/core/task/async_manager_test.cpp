@@ -1,6 +1,6 @@
-#include "core/task/async_manager.h"
 #include "core/event/event_system.h"
 #include "core/event/timer.h"
+#include "core/task/async_manager.h"
 #include "core/task/runnable.h"
 #include "core/util/message_port.h"
 
@@ -106,7 +106,8 @@ TEST_F(AsyncManagerTest, TicksDoNotPileUpWhileTheUiThreadIsBusy) {
     ASSERT_TRUE(pumpUntil([&] { return log->ticks > 0; })); // ticking
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     const int before = log->ticks;
-    runMessagesUntil(getMessagePort(), [] { return false; }, 0); // runs only what is already queued
+    runMessagesUntil(
+        getMessagePort(), [] { return false; }, 0); // runs only what is already queued
     const int ran = log->ticks - before;
     EXPECT_GE(ran, 1);
     EXPECT_LE(ran, 2) << "one outstanding tick, not one per elapsed millisecond";
@@ -121,7 +122,8 @@ TEST_F(AsyncManagerTest, StopRightAfterStartAndAgainIsHarmless) {
     getAsyncMgr()->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int before = log->ticks;
-    runMessagesUntil(getMessagePort(), [] { return false; }, 20);
+    runMessagesUntil(
+        getMessagePort(), [] { return false; }, 20);
     EXPECT_EQ(log->ticks, before) << "a tick still queued from before the stop does nothing";
 
     getAsyncMgr()->start();
