@@ -169,6 +169,7 @@ void cCurlTransfer::sendStream(cStream* stream, long long size) {
 }
 
 void cCurlTransfer::receiveInto(std::string* text, size_t limit) {
+    text->reserve(kReplyReserveBytes);
     textSink_ = {text, limit};
     curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &appendText);
     curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, &textSink_);

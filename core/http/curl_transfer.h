@@ -19,6 +19,8 @@ namespace qv::http {
 constexpr long kMaxRedirects = 10;
 // Replies held in memory (JSON, texts) larger than this are refused rather than held.
 constexpr size_t kMaxReplyBytes = 16u << 20;
+// A reply held in memory starts with this much room.
+constexpr size_t kReplyReserveBytes = 4096;
 // All response headers of one transfer, redirects included.
 constexpr size_t kMaxHeaderBytes = 1u << 20;
 // libcurl's receive buffer; a large one cuts the per-chunk overhead of fast downloads.

@@ -280,7 +280,6 @@ cString cHttpCURL::get(const char* url, cList* headers, unsigned timeout) {
     cCurlTransfer transfer;
     if (!transfer.ok())
         return cString();
-    reply.reserve(4096);
     transfer.addHeaders(headers);
     transfer.addHeader(kUserAgent);
     transfer.prepare(url, settings());
@@ -296,7 +295,6 @@ cString cHttpCURL::post(const char* url, const char* body, cList* headers, unsig
     cCurlTransfer transfer;
     if (!transfer.ok())
         return cString();
-    reply.reserve(4096);
     transfer.addHeaders(headers);
     if (!headers || headers->getCount() == 0) {
         transfer.addHeader(kAcceptJson);
@@ -506,8 +504,7 @@ void cHttpCURL::onWork(sRequest* request, sTaskArgs* taskArgs) {
     case eKind::Request: {
         std::string reply;
         if (transfer.ok()) {
-            reply.reserve(4096);
-            transfer.addHeaders(args->getList("headers"));
+                    transfer.addHeaders(args->getList("headers"));
             transfer.addHeader(kUserAgent);
             transfer.prepare(url, settings());
             transfer.setMethod(method);
@@ -527,8 +524,7 @@ void cHttpCURL::onWork(sRequest* request, sTaskArgs* taskArgs) {
         auto* json = static_cast<sJsonRequest*>(request);
         std::string reply;
         if (transfer.ok()) {
-            reply.reserve(4096);
-            transfer.addHeader(kAcceptJson);
+                    transfer.addHeader(kAcceptJson);
             transfer.addHeader(kContentTypeJson);
             transfer.addHeader(kUserAgent);
             transfer.prepare(url, settings());
