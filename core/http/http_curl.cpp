@@ -504,7 +504,7 @@ void cHttpCURL::onWork(sRequest* request, sTaskArgs* taskArgs) {
     case eKind::Request: {
         std::string reply;
         if (transfer.ok()) {
-                    transfer.addHeaders(args->getList("headers"));
+            transfer.addHeaders(args->getList("headers"));
             transfer.addHeader(kUserAgent);
             transfer.prepare(url, settings());
             transfer.setMethod(method);
@@ -524,7 +524,7 @@ void cHttpCURL::onWork(sRequest* request, sTaskArgs* taskArgs) {
         auto* json = static_cast<sJsonRequest*>(request);
         std::string reply;
         if (transfer.ok()) {
-                    transfer.addHeader(kAcceptJson);
+            transfer.addHeader(kAcceptJson);
             transfer.addHeader(kContentTypeJson);
             transfer.addHeader(kUserAgent);
             transfer.prepare(url, settings());
