@@ -62,6 +62,9 @@ cLoopbackServer::cLoopbackServer(const sCertificates* tls) {
     }
     if (!server_->is_valid())
         return;
+    // Stopping waits for every idle kept-alive connection to time out, and clients keep theirs open for
+    // reuse; a short wait keeps tests quick.
+    server_->set_keep_alive_timeout(1);
     addRoutes();
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
