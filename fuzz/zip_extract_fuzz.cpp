@@ -1,0 +1,78 @@
+// Arbitrary bytes as a zip archive, extracted whole and entry by entry: whatever the archive says,
+// nothing may appear outside the destination folder, no symbolic link may be made, and no temporary
+// file may be left behind.
+
+#include "fuzz_check.h"
+
+#include "core/util/util.h"
+#include "core/zip/zip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One folder per process: the archive, and a box holding the destination, so that anything written
+// beside the destination is seen.
+const fs::path& workFolder() {
+    static const fs::path folder = [] {
+        fs::path made = fs::temp_directory_path() / ("qv-fuzz-zip-" + std::to_string(cUtil::getProcessId()));
+        fs::create_directories(made);
+        return made;
+    }();
+    return folder;
+}
+
+struct cZipRelease {
+    void operator()(cZip* zip) const { zip->release(); }
+};
+
+bool isBelow(const fs::path& path, const fs::path& folder) {
+    const std::string text = path.lexically_normal().string();
+    const std::string root = folder.lexically_normal().string() + "/";
+    return text.compare(0, root.size(), root) == 0;
+}
+
+void checkBox(const fs::path& box, const fs::path& destination) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(box, fs::directory_options::none, error), end;
+         !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        QV_FUZZ_CHECK(!it->is_symlink());
+        QV_FUZZ_CHECK(path == destination || isBelow(path, destination));
+        QV_FUZZ_CHECK(path.filename().string().rfind(".qvzip-", 0) != 0);
+    }
+    QV_FUZZ_CHECK(!error);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path archive = workFolder() / "input.zip";
+    const fs::path box = workFolder() / "box";
+    const fs::path destination = box / "out";
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    fs::remove_all(box);
+    fs::create_directories(box);
+
+    std::unique_ptr<cZip, cZipRelease> zip(createZip());
+    if (zip->open(archive.string().c_str(), "rb")) {
+        zip->extractAll(destination.string().c_str(), nullptr, nullptr);
+        checkBox(box, destination);
+        zip->extractFile((destination / "package.json").string().c_str(), "PACKAGE.JSON");
+        checkBox(box, destination);
+    }
+    zip.reset();
+    fs::remove_all(box);
+    return 0;
+}
