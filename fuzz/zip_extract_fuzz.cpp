@@ -19,15 +19,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process: the archive, and a box holding the destination, so that anything written
-// beside the destination is seen.
+// One folder per process, removed when the process ends: the archive, and a box holding the
+// destination, so that anything written beside the destination is seen.
+class cWorkFolder {
+public:
+    cWorkFolder()
+        : path_(fs::temp_directory_path() / ("qv-fuzz-zip-" + std::to_string(cUtil::getProcessId()))) {
+        fs::create_directories(path_);
+    }
+    ~cWorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 const fs::path& workFolder() {
-    static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("qv-fuzz-zip-" + std::to_string(cUtil::getProcessId()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return folder;
+    static const cWorkFolder folder;
+    return folder.path();
 }
 
 struct cZipRelease {
