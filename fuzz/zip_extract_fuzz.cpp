@@ -46,6 +46,11 @@ struct cZipRelease {
     void operator()(cZip* zip) const { zip->release(); }
 };
 
+const std::string& temporaryPrefix() {
+    static const std::string prefix = ".qvzip-" + std::to_string(cUtil::getProcessId()) + "-";
+    return prefix;
+}
+
 bool isBelow(const fs::path& path, const fs::path& folder) {
     const std::string text = path.lexically_normal().string();
     const std::string root = folder.lexically_normal().string() + "/";
@@ -59,7 +64,8 @@ void checkBox(const fs::path& box, const fs::path& destination) {
         const fs::path& path = it->path();
         QV_FUZZ_CHECK(!it->is_symlink());
         QV_FUZZ_CHECK(path == destination || isBelow(path, destination));
-        QV_FUZZ_CHECK(path.filename().string().rfind(".qvzip-", 0) != 0);
+        // Temporary files carry this process's id; an archive may well name an entry ".qvzip-..." itself.
+        QV_FUZZ_CHECK(path.filename().string().rfind(temporaryPrefix(), 0) != 0);
     }
     QV_FUZZ_CHECK(!error);
 }
