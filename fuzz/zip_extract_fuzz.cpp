@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -51,21 +52,34 @@ const std::string& temporaryPrefix() {
     return prefix;
 }
 
+// ".qvzip-<this process>-<counter>.part", as extraction names the file it is writing.
+bool isTemporaryName(const std::string& name) {
+    const std::string& prefix = temporaryPrefix();
+    const std::string suffix = ".part";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string counter = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return counter.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool isBelow(const fs::path& path, const fs::path& folder) {
     const std::string text = path.lexically_normal().string();
     const std::string root = folder.lexically_normal().string() + "/";
     return text.compare(0, root.size(), root) == 0;
 }
 
-void checkBox(const fs::path& box, const fs::path& destination) {
+void checkBox(const fs::path& box, const fs::path& destination, std::string_view input) {
     std::error_code error;
     for (fs::recursive_directory_iterator it(box, fs::directory_options::none, error), end;
          !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
         QV_FUZZ_CHECK(!it->is_symlink());
         QV_FUZZ_CHECK(path == destination || isBelow(path, destination));
-        // Temporary files carry this process's id; an archive may well name an entry ".qvzip-..." itself.
-        QV_FUZZ_CHECK(path.filename().string().rfind(temporaryPrefix(), 0) != 0);
+        // Temporary files carry this process's id. An archive may name an entry like one itself (the
+        // fuzzer learns the id from this very comparison), so only a name the input does not hold counts.
+        const std::string name = path.filename().string();
+        QV_FUZZ_CHECK(!isTemporaryName(name) || input.find(name) != std::string_view::npos);
     }
     QV_FUZZ_CHECK(!error);
 }
@@ -73,6 +87,7 @@ void checkBox(const fs::path& box, const fs::path& destination) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     const fs::path archive = workFolder() / "input.zip";
     const fs::path box = workFolder() / "box";
     const fs::path destination = box / "out";
@@ -86,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<cZip, cZipRelease> zip(createZip());
     if (zip->open(archive.string().c_str(), "rb")) {
         zip->extractAll(destination.string().c_str(), nullptr, nullptr);
-        checkBox(box, destination);
+        checkBox(box, destination, input);
         zip->extractFile((destination / "package.json").string().c_str(), "PACKAGE.JSON");
-        checkBox(box, destination);
+        checkBox(box, destination, input);
     }
     zip.reset();
     fs::remove_all(box);
