@@ -231,9 +231,6 @@ sJsonRequest::~sJsonRequest() {
         body->release();
     if (reply)
         reply->release();
-    for (cDelegate<cTable>* delegate : {onResponse, onError})
-        if (delegate)
-            delegate->release();
 }
 
 void cRequestDelegate::release() {
@@ -425,8 +422,7 @@ cTask* cHttpCURL::requestAsync(const char* url, int method, cList* headers, void
 cTask* cHttpCURL::postJsonAsync(const char* url, cTable* body, unsigned timeout, void* userData,
                                 cDelegate<cTable>* onResponse, cDelegate<cTable>* onError) {
     auto* request = new sJsonRequest();
-    request->onResponse = onResponse;
-    request->onError = onError;
+    request->delegates.take(nullptr, onResponse, onError);
     cStreamMemory* text = createMemoryStream();
     if (body)
         body->writeJson(text, false);
@@ -586,9 +582,9 @@ void cHttpCURL::onDone(sRequest* request, sTaskArgs* taskArgs, void* userData) {
     case eKind::PostJson: {
         auto* json = static_cast<sJsonRequest*>(request);
         if (json->reply && (code == 200 || code == 204))
-            invoke(json->onResponse, json->reply, userData);
+            invoke(json->delegates.success, json->reply, userData);
         else
-            invoke(json->onError, static_cast<cTable*>(nullptr), userData);
+            invoke(json->delegates.error, static_cast<cTable*>(nullptr), userData);
         break;
     }
     }

@@ -82,10 +82,9 @@ struct sPlainRequest final : sRequest {
 struct sJsonRequest final : sRequest {
     sJsonRequest() : sRequest(eKind::PostJson) {}
     ~sJsonRequest() override;
-    cDelegate<cTable>* onResponse = nullptr;
-    cDelegate<cTable>* onError = nullptr;
-    cStream* body = nullptr; // owned until the transfer has sent it
-    cTable* reply = nullptr; // owned; the parsed reply
+    sDelegates<cTable> delegates; // success is the response delegate; there is no progress
+    cStream* body = nullptr;      // owned until the transfer has sent it
+    cTable* reply = nullptr;      // owned; the parsed reply
 };
 
 // One of the three task delegates of a request; the done delegate owns the request.

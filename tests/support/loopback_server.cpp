@@ -183,16 +183,13 @@ void cLoopbackServer::addRoutes() {
             });
     });
 
-    server.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {
+    const auto endless = [this](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
             return !stopping_ && sink.write(pattern().data(), pattern().size());
         });
-    });
-    server.Post("/endless", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
-            return !stopping_ && sink.write(pattern().data(), pattern().size());
-        });
-    });
+    };
+    server.Get("/endless", endless);
+    server.Post("/endless", endless);
 
     server.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(100, "application/octet-stream",
