@@ -31,6 +31,8 @@ std::vector<std::string> commandLineArguments();
 // elsewhere the arguments are joined, each quoted when it holds white space).
 std::string commandLineText();
 uint32_t processId();
+// The value of an environment variable, in UTF-8 on every platform; "" when it is unset.
+std::string environmentVariable(const char* name);
 uint32_t tickCount();
 void sleepMs(uint32_t milliseconds);
 

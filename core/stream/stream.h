@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/owner.h"
 #include "core/export.h"
 
 // A byte stream. Positions, sizes and counts are 32-bit, so a stream holds at most 2 GiB - 1 bytes.
@@ -22,10 +23,5 @@ protected:
     virtual ~cStream() = default;
 };
 
-// Deleter for holding a stream in a std::unique_ptr.
-struct cStreamRelease {
-    void operator()(cStream* stream) const {
-        if (stream)
-            stream->release();
-    }
-};
+// Deleter for holding a stream in a std::unique_ptr (the library's one releasing deleter).
+using cStreamRelease = sRelease;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/owner.h"
 #include "core/export.h"
 
 #include <cstddef>
@@ -89,11 +90,5 @@ public:
     [[nodiscard]] static int elementSize(eValueType type);
 };
 
-// Deleter for holding a value, table or list in a std::unique_ptr.
-struct sValueRelease {
-    template <class T>
-    void operator()(T* object) const {
-        if (object)
-            object->release();
-    }
-};
+// Deleter for holding a value, table or list in a std::unique_ptr (the library's one releasing deleter).
+using sValueRelease = sRelease;

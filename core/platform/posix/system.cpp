@@ -202,6 +202,11 @@ std::string commandLineText() {
     return text;
 }
 
+std::string environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
 uint32_t processId() {
     return static_cast<uint32_t>(::getpid());
 }

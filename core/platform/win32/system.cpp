@@ -351,6 +351,19 @@ std::string commandLineText() {
     return utf8(GetCommandLineW());
 }
 
+std::string environmentVariable(const char* name) {
+    const cUnicodeString wideName = wide(name);
+    const DWORD size = GetEnvironmentVariableW(wideName.buffer, nullptr, 0);
+    if (size == 0)
+        return std::string();
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wideName.buffer, value.data(), size);
+    if (length == 0 || length >= size)
+        return std::string();
+    value.resize(length);
+    return utf8(value.c_str());
+}
+
 uint32_t processId() {
     return GetCurrentProcessId();
 }
