@@ -226,10 +226,22 @@ private:
         if (language == current_)
             return;
         current_ = language;
-        // A handler may register or remove handlers while it is told: each is told from a copy.
+        // A handler may register or remove (and delete) handlers while it is told. The copy fixes who
+        // is told of this change; each is looked up afresh before the call, so one removed meanwhile
+        // is skipped, and one added meanwhile hears only later changes.
         const cArray<cLanguageHandler*, int> handlers = handlers_;
-        for (int i = 0; i < handlers.count; ++i)
-            handlers.items[i]->onLanguageChanged(this);
+        for (int i = 0; i < handlers.count; ++i) {
+            if (isRegistered(handlers.items[i]))
+                handlers.items[i]->onLanguageChanged(this);
+        }
+    }
+
+    bool isRegistered(const cLanguageHandler* handler) const {
+        for (int i = 0; i < handlers_.count; ++i) {
+            if (handlers_.items[i] == handler)
+                return true;
+        }
+        return false;
     }
 
     void selectPreferred(const char* preferred) {

@@ -47,7 +47,12 @@ public:
         if (count == capacity) {
             if (capacity > std::numeric_limits<N>::max() / 2)
                 std::abort();
+            // The element may live in this array (a.append(a.items[0])): growing frees its slot, so
+            // it is copied out first.
+            T kept(element);
             reserve(capacity == 0 ? 1 : capacity * 2);
+            items[count] = std::move(kept);
+            return ++count;
         }
         items[count] = element;
         return ++count;

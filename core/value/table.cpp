@@ -107,6 +107,9 @@ void cTable::freeKey(char* key) const {
 }
 
 void cTable::adopt(sKeyValue* array, int n, char* keyBlock, int blockSize) {
+    // An emptied table may still hold the key block of an earlier document (remove() leaves it, since
+    // other keys may point into it until the last goes); no key points into it now.
+    qv::value::deallocate(keyBlock_);
     qv::value::deallocate(entries);
     entries = array;
     capacity = count = n;

@@ -13,12 +13,13 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::string embeddedTable() {
-    std::unique_ptr<cStream, cStreamRelease> stream(cUtil::getResource(nullptr, "CSV_LANGUAGES", "CSV"));
+    cOwner<cStream> stream(cUtil::getResource(nullptr, "CSV_LANGUAGES", "CSV"));
     if (!stream)
         return std::string();
     std::string text(static_cast<size_t>(stream->getSize()), '\0');
@@ -141,6 +142,47 @@ TEST_F(LanguageTest, HandlersHearEachRealChangeOnce) {
     EXPECT_EQ(language.removeHandler(&handler), 0);
     EXPECT_TRUE(language.selectIndex(1));
     EXPECT_EQ(handler.calls, 2);
+}
+
+// While a change is told, a handler may remove and delete a handler that has not been told yet, or
+// register a new one: the removed one is never called (it is gone), the new one hears the next change.
+TEST_F(LanguageTest, HandlersMayAddAndRemoveHandlersWhileTold) {
+    const std::string table = "ID,zh-CN,en-WW\nIDS_NAME,zh,en\n";
+    language.parseCsv(table.c_str(), static_cast<int>(table.size()));
+
+    class cEditingHandler final : public cLanguageHandler {
+    public:
+        void onLanguageChanged(cLanguage* language) override {
+            ++calls;
+            if (doomed) {
+                language->removeHandler(doomed);
+                delete doomed;
+                doomed = nullptr;
+            }
+            if (newcomer)
+                language->addHandler(std::exchange(newcomer, nullptr));
+        }
+        int calls = 0;
+        cCountingHandler* doomed = nullptr;
+        cCountingHandler* newcomer = nullptr;
+    };
+    cEditingHandler editor;
+    cCountingHandler after;
+    cCountingHandler newcomer;
+    editor.doomed = new cCountingHandler;
+    editor.newcomer = &newcomer;
+    language.addHandler(&editor);
+    language.addHandler(editor.doomed);
+    language.addHandler(&after);
+
+    EXPECT_TRUE(language.selectIndex(1));
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(after.calls, 1) << "a handler behind the removed one is still told";
+    EXPECT_EQ(newcomer.calls, 0) << "registered during the change, it hears only later ones";
+    EXPECT_TRUE(language.selectIndex(0));
+    EXPECT_EQ(editor.calls, 2);
+    EXPECT_EQ(after.calls, 2);
+    EXPECT_EQ(newcomer.calls, 1);
 }
 
 #if !defined(_WIN32)

@@ -46,6 +46,17 @@ TEST(ArrayTest, PointerArrayGrowsZeroOneTwoFourEight) {
     EXPECT_EQ(array.items[7], &values[7]);
 }
 
+TEST(ArrayTest, AppendsItsOwnElementWhileGrowing) {
+    // The appends at counts 1, 2 and 4 find the array full, so growing frees the slot being copied.
+    cArray<cString> array;
+    array.append("first element, long enough to live on the heap");
+    for (int i = 0; i < 4; ++i)
+        array.append(array.items[array.count - 1]);
+    ASSERT_EQ(array.count, 5);
+    for (int i = 0; i < array.count; ++i)
+        EXPECT_STREQ(array.items[i].buffer, "first element, long enough to live on the heap") << i;
+}
+
 TEST(ArrayTest, RemoveAndClear) {
     struct Case {
         const char* what;

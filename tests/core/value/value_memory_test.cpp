@@ -12,7 +12,7 @@
 
 namespace {
 
-using tTable = std::unique_ptr<cTable, sValueRelease>;
+using tTable = cOwner<cTable>;
 
 // A tree read from text lives in the reader's arena; editing it must mix freely with heap values, and
 // the sanitizer builds catch any block freed twice, touched after its arena went, or never freed.
@@ -45,6 +45,17 @@ TEST(ValueMemoryTest, AReadTreeMayBeFreedOnAnotherThread) {
             table->remove(table->entries[0].key);
         std::thread([table] { table->release(); }).join();
     }
+}
+
+// A table emptied key by key still holds the key block of the document it was read from; reading the
+// next document into it must let that block (and with it the first document's arena) go.
+TEST(ValueMemoryTest, ReReadingAnEmptiedTableFreesTheEarlierDocument) {
+    tTable table(createTable());
+    ASSERT_TRUE(table->fromJson(R"({"a":1,"b":"two","c":[3]})"));
+    while (table->count > 0)
+        table->remove(table->entries[0].key);
+    ASSERT_TRUE(table->fromJson(R"({"d":4,"e":"five"})"));
+    EXPECT_STREQ(table->toJson(), R"({"d":4,"e":"five"})");
 }
 
 TEST(ValueMemoryTest, FailedReadsFreeWhatTheyBuilt) {
