@@ -1,5 +1,6 @@
 #include "core/string/string.h"
 
+#include "core/base/ascii.h"
 #include "core/string/string_core.h"
 #include "core/string/string_list.h"
 
@@ -22,7 +23,7 @@ int signedUnit(char c) {
 }
 
 int signedFolded(char c) {
-    return static_cast<signed char>(sc::foldAscii(c));
+    return static_cast<signed char>(qv::ascii::toLower(c));
 }
 
 int unsignedUnit(char c) {
@@ -34,7 +35,7 @@ bool sameBytes(const char* a, const char* b, int n, bool ignoreCase) {
     if (!ignoreCase)
         return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
     for (int i = 0; i < n; ++i) {
-        if (sc::foldAscii(a[i]) != sc::foldAscii(b[i]))
+        if (qv::ascii::toLower(a[i]) != qv::ascii::toLower(b[i]))
             return false;
     }
     return true;

@@ -4,6 +4,8 @@
 // (buffer, length, capacity) over different code units. Internal to qvcore: the public headers never
 // include it, so the shared empty buffers below exist once, inside the library.
 
+#include "core/base/ascii.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -176,20 +178,10 @@ void remove(S& s, int start, int end) {
     s.buffer[s.length] = 0;
 }
 
-template <class Char>
-inline Char foldAscii(Char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c + ('a' - 'A')) : c;
-}
-
 template <class S>
 void mapCase(S& s, bool upper) {
-    const int from = upper ? 'a' : 'A';
-    const int delta = upper ? 'A' - 'a' : 'a' - 'A';
-    for (int i = 0; i < s.length; ++i) {
-        const int c = s.buffer[i];
-        if (c >= from && c < from + 26)
-            s.buffer[i] = static_cast<tChar<S>>(c + delta);
-    }
+    for (int i = 0; i < s.length; ++i)
+        s.buffer[i] = upper ? qv::ascii::toUpper(s.buffer[i]) : qv::ascii::toLower(s.buffer[i]);
 }
 
 template <class Char>

@@ -1,5 +1,6 @@
 #include "core/string/unicode_string.h"
 
+#include "core/base/ascii.h"
 #include "core/string/string_core.h"
 #include "core/util/util.h"
 
@@ -20,7 +21,7 @@ int unitValue(qvwchar c) {
 }
 
 int foldedUnit(qvwchar c) {
-    return static_cast<uint16_t>(sc::foldAscii(c));
+    return static_cast<uint16_t>(qv::ascii::toLower(c));
 }
 
 int orderAgainst(const cUnicodeString& s, const qvwchar* text) {

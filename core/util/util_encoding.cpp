@@ -2,6 +2,7 @@
 
 #include "core/util/util.h"
 
+#include "core/base/ascii.h"
 #include "core/util/text_forms.h"
 
 #include <cstddef>
@@ -10,30 +11,15 @@
 
 namespace {
 
-const char lowerDigits[] = "0123456789abcdef";
-const char upperDigits[] = "0123456789ABCDEF";
-
 // The value stringToHex gives one character: that of an escape digit, and 0 for anything else.
 int pairDigit(char c) {
     const int value = qv::util::escapeDigit(c);
     return value < 0 ? 0 : value;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Only ASCII letters fold; bytes are compared as signed 8-bit values, as the callers have always seen.
 signed char foldLower(char c) {
-    if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    return static_cast<signed char>(c);
+    return static_cast<signed char>(qv::ascii::toLower(c));
 }
 
 int order(signed char a, signed char b) {
@@ -45,7 +31,7 @@ int order(signed char a, signed char b) {
 cString cUtil::hexToString(const void* bytes, int n, bool upper) {
     if (!bytes || n <= 0)
         return cString();
-    const char* digits = upper ? upperDigits : lowerDigits;
+    const char* digits = upper ? qv::ascii::kUpperHex : qv::ascii::kLowerHex;
     const auto* in = static_cast<const unsigned char*>(bytes);
     cString out(n * 2);
     for (int i = 0; i < n; ++i) {
@@ -77,7 +63,7 @@ int cUtil::hexToInt(const char* text) {
         return 0;
     uint32_t value = 0;
     for (const char* p = text; *p; ++p) {
-        const int digit = hexDigit(*p);
+        const int digit = qv::ascii::hexValue(*p);
         if (digit >= 0)
             value = (value << 4) | static_cast<uint32_t>(digit);
     }
@@ -87,10 +73,8 @@ int cUtil::hexToInt(const char* text) {
 void cUtil::toLowerCase(char* text) {
     if (!text)
         return;
-    for (char* p = text; *p; ++p) {
-        if (*p >= 'A' && *p <= 'Z')
-            *p = static_cast<char>(*p - 'A' + 'a');
-    }
+    for (char* p = text; *p; ++p)
+        *p = qv::ascii::toLower(*p);
 }
 
 int cUtil::strcmpIgnoreCase(const char* a, const char* b) {

@@ -2,6 +2,7 @@
 
 #include "core/util/util.h"
 
+#include "core/base/ascii.h"
 #include "core/platform/system.h"
 #include "core/util/text_forms.h"
 
@@ -11,15 +12,13 @@
 
 namespace {
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
 cString percentEncode(const char* text, int n, const char* kept) {
     cString out(n < 0 ? (text ? static_cast<int>(std::strlen(text)) * 2 : 0) : n * 2);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
         if (qv::util::escapeDigit(*p) >= 0 || std::strchr(kept, *p)) {
             out.append(static_cast<char>(*p));
         } else {
-            const char escape[3] = {'%', kUpperHex[*p >> 4], kUpperHex[*p & 15]};
+            const char escape[3] = {'%', qv::ascii::kUpperHex[*p >> 4], qv::ascii::kUpperHex[*p & 15]};
             out.append(escape, 3);
         }
     }

@@ -1,5 +1,6 @@
 #include "core/value/json_reader.h"
 
+#include "core/base/ascii.h"
 #include "core/stream/stream.h"
 #include "core/string/string_core.h"
 #include "core/value/list.h"
@@ -37,24 +38,13 @@ bool isDelimiter(int c) {
     return c == ',' || c == '}' || c == ']' || isSpace(c);
 }
 
-// The value of each byte as a hex digit, or -1.
-constexpr std::array<signed char, 256> kHex = [] {
-    std::array<signed char, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
-                                            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                   : -1);
-    return table;
-}();
-
 int hexValue(int c) {
-    return kHex[static_cast<unsigned char>(c)];
+    return qv::ascii::hexValue(static_cast<unsigned char>(c));
 }
 
 // The unit of four hex digits at p, or -1.
 int hexUnit(const unsigned char* p) {
-    const int a = kHex[p[0]], b = kHex[p[1]], c = kHex[p[2]], d = kHex[p[3]];
+    const int a = hexValue(p[0]), b = hexValue(p[1]), c = hexValue(p[2]), d = hexValue(p[3]);
     return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 

@@ -1,5 +1,6 @@
 #include "core/value/json_writer.h"
 
+#include "core/base/ascii.h"
 #include "core/stream/stream.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
@@ -33,8 +34,6 @@ constexpr std::array<char, 256> kEscape = [] {
     table['\t'] = 't';
     return table;
 }();
-
-constexpr char kHex[] = "0123456789abcdef";
 
 template <class T>
 T element(const void* elements, int i) {
@@ -109,8 +108,8 @@ void cWriter::string(const char* text, int n) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             buffer_[used_++] = '0';
             buffer_[used_++] = '0';
-            buffer_[used_++] = kHex[c >> 4];
-            buffer_[used_++] = kHex[c & 15];
+            buffer_[used_++] = qv::ascii::kLowerHex[c >> 4];
+            buffer_[used_++] = qv::ascii::kLowerHex[c & 15];
         }
     }
     put(text + run, n - run);
@@ -140,8 +139,8 @@ void cWriter::data(const unsigned char* bytes, int n) {
     for (int i = 0; i < n; ++i) {
         if (used_ > kBufferSize - 2)
             flush();
-        buffer_[used_++] = kHex[bytes[i] >> 4];
-        buffer_[used_++] = kHex[bytes[i] & 15];
+        buffer_[used_++] = qv::ascii::kLowerHex[bytes[i] >> 4];
+        buffer_[used_++] = qv::ascii::kLowerHex[bytes[i] & 15];
     }
     put('"');
 }
