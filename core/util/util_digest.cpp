@@ -4,6 +4,7 @@
 
 #include "core/util/util.h"
 
+#include "core/base/owner.h"
 #include "core/platform/file_open.h"
 #include "core/stream/stream.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr size_t fileMD5Chunk = 1024 * 1024;
 constexpr int shaChunk = 64 * 1024;
-
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHolder = std::unique_ptr<std::FILE, FileClose>;
 
 // The one owner of an mbedTLS message-digest context.
 class MdContext {
@@ -66,7 +62,7 @@ private:
 };
 
 bool hashFile(std::FILE* opened, mbedtls_md_type_t type, size_t chunk, unsigned char* out) {
-    FileHolder file(opened);
+    cFileOwner file(opened);
     if (!file)
         return false;
     MdContext md(type);

@@ -1,3 +1,4 @@
+#include "core/base/owner.h"
 #include "core/event/event_system.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@
 
 namespace {
 
-struct cSystemRelease {
-    void operator()(cEventSystem* system) const { system->release(); }
-};
-using tSystem = std::unique_ptr<cEventSystem, cSystemRelease>;
+using tSystem = cOwner<cEventSystem>;
 
 // Records what it receives; an optional action runs inside onEvent.
 class cRecorder final : public cEventHandler {

@@ -1,3 +1,4 @@
+#include "core/base/owner.h"
 #include "core/event/timer.h"
 #include "core/util/util.h"
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-struct cTimerRelease {
-    void operator()(cTimer* timer) const { timer->release(); }
-};
-using tTimer = std::unique_ptr<cTimer, cTimerRelease>;
+using tTimer = cOwner<cTimer>;
 
 class cTicks final : public cTimerHandler {
 public:

@@ -1,3 +1,4 @@
+#include "core/base/owner.h"
 #include "core/stream/stream_memory.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,7 @@
 
 namespace {
 
-struct cMemoryStreamRelease {
-    void operator()(cStreamMemory* stream) const { stream->release(); }
-};
-using tMemoryStream = std::unique_ptr<cStreamMemory, cMemoryStreamRelease>;
+using tMemoryStream = cOwner<cStreamMemory>;
 
 tMemoryStream owned() {
     return tMemoryStream(createMemoryStream());

@@ -1,3 +1,4 @@
+#include "core/base/owner.h"
 #include "core/task/lock.h"
 #include "core/task/runnable.h"
 #include "core/task/thread.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-struct cThreadRelease {
-    void operator()(cThread* thread) const { thread->release(); }
-};
-using tThread = std::unique_ptr<cThread, cThreadRelease>;
+using tThread = cOwner<cThread>;
 
 class cFunctionRunnable final : public cRunnable {
 public:
@@ -102,10 +100,7 @@ TEST(ThreadTest, AThreadThatWillNotStopIsDetachedNotKilled) {
 }
 
 TEST(LockTest, ReentrantAndExclusive) {
-    struct cLockRelease {
-        void operator()(cLock* lock) const { lock->release(); }
-    };
-    std::unique_ptr<cLock, cLockRelease> lock(createLock());
+    cOwner<cLock> lock(createLock());
 
     lock->lock();
     lock->lock(); // the holder may lock again
