@@ -93,15 +93,16 @@ public:
     // The text stays valid until the next toJson(), clear() or the table's destruction.
     const char* toJson(bool formatted = false);
     // encoding "utf8" means path is UTF-8. False only when the file cannot be opened.
-    bool saveJson(const char* path, bool formatted = false, const char* encoding = "utf8") const;
+    [[nodiscard]] bool saveJson(const char* path, bool formatted = false,
+                                const char* encoding = "utf8") const;
 
     // Read one JSON object into this table: keys from the text are added or replace existing entries,
     // other entries stay. True when a complete object was read; otherwise the table is emptied. n -1
     // means the text's length; the text is read in place, not copied.
-    bool fromJson(const char* text, int n = -1);
-    bool loadJson(const char* path, const char* encoding = "utf8");
+    [[nodiscard]] bool fromJson(const char* text, int n = -1);
+    [[nodiscard]] bool loadJson(const char* path, const char* encoding = "utf8");
     // The same from any stream, read forward in blocks of at most 1023 bytes from its position.
-    bool readJson(cStream* stream);
+    [[nodiscard]] bool readJson(cStream* stream);
 
     // The binary form: a varint entry count, then per entry in key order the key size K (key length +
     // 1, one byte), the key and its terminator, and the value record. Keys longer than kMaxBinaryKey
