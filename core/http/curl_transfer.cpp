@@ -1,10 +1,14 @@
 #include "core/http/curl_transfer.h"
 
+#include "core/http/http.h"
+#include "core/http/http_limits.h"
+#include "core/http/request_body.h"
+#include "core/http/text_match.h"
 #include "core/stream/stream.h"
 #include "core/value/list.h"
 
 #include <climits>
-#include <cstring>
+#include <mutex>
 
 namespace qv::http {
 
@@ -21,32 +25,6 @@ size_t sendNothing(char*, size_t, size_t, void*) {
     return 0;
 }
 
-size_t appendText(char* data, size_t size, size_t count, void* context) {
-    auto* sink = static_cast<sTextSink*>(context);
-    const size_t bytes = size * count;
-    if (sink->text->size() + bytes > sink->limit)
-        return 0; // libcurl ends the transfer with a write error
-    sink->text->append(data, bytes);
-    return bytes;
-}
-
-size_t writeStream(char* data, size_t size, size_t count, void* context) {
-    auto* stream = static_cast<cStream*>(context);
-    const size_t bytes = size * count;
-    if (bytes > static_cast<size_t>(INT_MAX))
-        return 0;
-    const int written = stream->write(data, static_cast<int>(bytes));
-    return written > 0 ? static_cast<size_t>(written) : 0;
-}
-
-size_t readStream(char* buffer, size_t size, size_t count, void* context) {
-    auto* stream = static_cast<cStream*>(context);
-    const size_t wanted = size * count;
-    const int asked = wanted > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(wanted);
-    const int got = stream->read(buffer, asked);
-    return got > 0 ? static_cast<size_t>(got) : 0;
-}
-
 } // namespace
 
 bool initialiseCurl() {
@@ -54,32 +32,6 @@ bool initialiseCurl() {
     if (!gInitialised)
         gInitialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     return gInitialised;
-}
-
-cCurlShare::cCurlShare() : share_(curl_share_init()) {
-    if (!share_)
-        return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &cCurlShare::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &cCurlShare::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-}
-
-cCurlShare::~cCurlShare() {
-    if (share_)
-        curl_share_cleanup(share_);
-}
-
-void cCurlShare::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    if (data >= 0 && data < CURL_LOCK_DATA_LAST)
-        static_cast<cCurlShare*>(self)->locks_[data].lock();
-}
-
-void cCurlShare::unlock(CURL*, curl_lock_data data, void* self) {
-    if (data >= 0 && data < CURL_LOCK_DATA_LAST)
-        static_cast<cCurlShare*>(self)->locks_[data].unlock();
 }
 
 cCurlTransfer::cCurlTransfer() {
@@ -112,12 +64,12 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (settings.caBundle && *settings.caBundle)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caBundle);
+    if (!settings.caBundle.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caBundle.c_str());
     // An address from a server reply must never read a local file or speak another protocol, and a
     // request that began encrypted is never redirected to plain text.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    const bool secure = url && std::strncmp(url, "https:", 6) == 0;
+    const bool secure = url && startsWithNoCase(url, "https:");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectSeconds));
@@ -135,49 +87,69 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
 }
 
-void cCurlTransfer::setMethod(int method) {
+void cCurlTransfer::setMethod(int method, cRequestBody* body) {
     CURL* easy = easy_.get();
+    const auto size = static_cast<curl_off_t>(body ? body->size() : 0);
     switch (method) {
-    case 1:
-        curl_easy_setopt(easy, CURLOPT_POST, 0L);
-        break;
-    case 2:
+    case HTTP_POST:
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        sendEmptyBody();
+        // Declared, so the body is not sent in chunks, which some servers refuse.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
         break;
-    case 3:
+    case HTTP_PUT:
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, size);
         break;
-    case 4:
+    case HTTP_DELETE:
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-        break;
+        return;
     default:
-        break;
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        return;
     }
+    if (body)
+        body->attach(easy);
 }
 
-void cCurlTransfer::sendEmptyBody() {
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDSIZE, 0L);
-    curl_easy_setopt(easy_.get(), CURLOPT_POSTFIELDS, "");
+size_t cCurlTransfer::appendText(char* data, size_t size, size_t count, void* sink) {
+    auto* text = static_cast<sTextSink*>(sink);
+    const size_t bytes = size * count;
+    if (text->text->size() + bytes > text->limit)
+        return 0; // libcurl ends the transfer with a write error
+    text->text->append(data, bytes);
+    return bytes;
 }
 
-void cCurlTransfer::sendStream(cStream* stream, long long size) {
-    curl_easy_setopt(easy_.get(), CURLOPT_READFUNCTION, &readStream);
-    curl_easy_setopt(easy_.get(), CURLOPT_READDATA, stream);
-    curl_easy_setopt(easy_.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+size_t cCurlTransfer::writeStream(char* data, size_t size, size_t count, void* self) {
+    auto* transfer = static_cast<cCurlTransfer*>(self);
+    const size_t bytes = size * count;
+    if (bytes > static_cast<size_t>(INT_MAX) || !transfer->admitsBody(transfer->rule_))
+        return 0;
+    const int written = transfer->stream_->write(data, static_cast<int>(bytes));
+    return written > 0 ? static_cast<size_t>(written) : 0;
+}
+
+bool cCurlTransfer::admitsBody(eSuccess rule) {
+    long status = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (isSuccess(status, rule))
+        return true;
+    refusedBody_ = true;
+    return false;
 }
 
 void cCurlTransfer::receiveInto(std::string* text, size_t limit) {
     text->reserve(kReplyReserveBytes);
     textSink_ = {text, limit};
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &appendText);
+    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::appendText);
     curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, &textSink_);
 }
 
-void cCurlTransfer::receiveInto(cStream* stream) {
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &writeStream);
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, stream);
+void cCurlTransfer::receiveInto(cStream* stream, eSuccess rule) {
+    stream_ = stream;
+    rule_ = rule;
+    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::writeStream);
+    curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
 }
 
 void cCurlTransfer::setTimeout(unsigned seconds) {
@@ -189,7 +161,7 @@ void cCurlTransfer::followRedirects(bool follow) {
 }
 
 long cCurlTransfer::perform() {
-    if (curl_easy_perform(easy_.get()) != CURLE_OK)
+    if (curl_easy_perform(easy_.get()) != CURLE_OK && !refusedBody_)
         return 0;
     long code = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);

@@ -9,7 +9,8 @@ class cStream;
 class cTable;
 class cTask;
 
-// Request methods, passed as a byte or an int; other values leave the transfer as a GET.
+// Request methods, passed as a byte or an int; other values leave the transfer as a GET. POST and PUT
+// send the request's body (an empty one for the kinds without a body), GET and DELETE send none.
 enum eHttpMethod : int { HTTP_GET = 1, HTTP_POST = 2, HTTP_PUT = 3, HTTP_DELETE = 4 };
 
 // Follow redirects (flags of download and downloadAsync).
@@ -17,7 +18,7 @@ constexpr int HTTP_FOLLOW_REDIRECTS = 1;
 
 // The record of every download report, and of its success or error call. The texts point into the
 // request and stay valid while the request lives (through its last call); they are null until the
-// first data arrives.
+// first data arrives. Only the body of a 200 reaches the stream: an error page never does.
 struct sDownloadArgs {
     const char* filename;
     const char* mime;
@@ -25,12 +26,14 @@ struct sDownloadArgs {
     int total;       // the reply's Content-Length, 0 when absent
     int received;    // bytes written to the stream so far
     int percent;     // the whole percent last reported, when the caller gave a size
+    int code;        // the final HTTP status (0 when none arrived); 0 in progress reports
 };
 
 struct sUploadArgs {
     cStream* stream;
     int total; // the stream's size at the start
     int sent;  // bytes read from the stream so far
+    int code;  // the final HTTP status (0 when none arrived); 0 in progress reports
 };
 
 struct sResponseArgs {
@@ -59,15 +62,17 @@ public:
                                  unsigned timeout, int flags, int size, void* userData,
                                  cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
                                  cDelegate<sDownloadArgs>* onError) = 0;
-    // True on status 200, 201 or 204.
-    virtual bool download(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
-                          int flags) = 0;
-    // Sends the stream from its current position as the request body (a PUT). Success only on 200.
+    // True on status 200, 201 or 204; only the body of those reaches the stream.
+    [[nodiscard]] virtual bool download(const char* url, int method, cList* headers, cStream* stream,
+                                        unsigned timeout, int flags) = 0;
+    // Sends the stream from its current position as the request body, always as a PUT (the method code
+    // is recorded only). Success only on 200.
     virtual cTask* uploadAsync(const char* url, int method, cList* headers, cStream* stream, void* userData,
                                cDelegate<sUploadArgs>* onProgress, cDelegate<sUploadArgs>* onSuccess,
                                cDelegate<sUploadArgs>* onError) = 0;
     // Sends the whole stream; true on status 200, 201 or 204.
-    virtual bool upload(const char* url, int method, cList* headers, cStream* stream, unsigned timeout) = 0;
+    [[nodiscard]] virtual bool upload(const char* url, int method, cList* headers, cStream* stream,
+                                      unsigned timeout) = 0;
     // The reply in memory; success on 200 and 204. onProgress is never called.
     virtual cTask* requestAsync(const char* url, int method, cList* headers, void* userData,
                                 cDelegate<sResponseArgs>* onProgress, cDelegate<sResponseArgs>* onSuccess,

@@ -7,11 +7,9 @@
 
 namespace qv::http {
 class cCurlShare;
-class cRequestDelegate;
-struct sRequest;
+class cRequest;
 struct sTransferSettings;
 } // namespace qv::http
-struct sTaskArgs;
 
 // The client over libcurl: one easy handle per transfer, all of them sharing one connection cache,
 // name cache and TLS session cache, so requests to one server reuse their connection. Peers are always
@@ -31,12 +29,13 @@ public:
     cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
                          int flags, int size, void* userData, cDelegate<sDownloadArgs>* onProgress,
                          cDelegate<sDownloadArgs>* onSuccess, cDelegate<sDownloadArgs>* onError) override;
-    bool download(const char* url, int method, cList* headers, cStream* stream, unsigned timeout,
-                  int flags) override;
+    [[nodiscard]] bool download(const char* url, int method, cList* headers, cStream* stream,
+                                unsigned timeout, int flags) override;
     cTask* uploadAsync(const char* url, int method, cList* headers, cStream* stream, void* userData,
                        cDelegate<sUploadArgs>* onProgress, cDelegate<sUploadArgs>* onSuccess,
                        cDelegate<sUploadArgs>* onError) override;
-    bool upload(const char* url, int method, cList* headers, cStream* stream, unsigned timeout) override;
+    [[nodiscard]] bool upload(const char* url, int method, cList* headers, cStream* stream,
+                              unsigned timeout) override;
     cTask* requestAsync(const char* url, int method, cList* headers, void* userData,
                         cDelegate<sResponseArgs>* onProgress, cDelegate<sResponseArgs>* onSuccess,
                         cDelegate<sResponseArgs>* onError) override;
@@ -56,15 +55,9 @@ public:
     int connectSeconds;
 
 private:
-    friend class qv::http::cRequestDelegate;
-
-    cTask* postRequest(qv::http::sRequest* request, cTable* args, void* userData);
+    // Hands the request to the task system as the three steps of a task with args.
+    cTask* postRequest(qv::http::cRequest* request, cTable* args, void* userData);
     [[nodiscard]] qv::http::sTransferSettings settings() const;
-    // The task steps of a background request: the transfer on the worker, then progress and completion
-    // on the UI thread.
-    void onWork(qv::http::sRequest* request, sTaskArgs* args);
-    void onProgress(qv::http::sRequest* request, sTaskArgs* args, void* userData);
-    void onDone(qv::http::sRequest* request, sTaskArgs* args, void* userData);
 
     std::unique_ptr<qv::http::cCurlShare> share_;
 };

@@ -103,6 +103,11 @@ void cLoopbackServer::addRoutes() {
             headers->addString(name.c_str(), value.c_str());
         response.set_content(reply->toJson(), "application/json");
         reply->release();
+        const bool methodDiffers =
+            request.has_param("method") && request.get_param_value("method") != request.method;
+        const bool bodyDiffers = request.has_param("body") && request.get_param_value("body") != request.body;
+        if (methodDiffers || bodyDiffers)
+            response.status = 409;
     };
     server.Get("/echo", echo);
     server.Post("/echo", echo);

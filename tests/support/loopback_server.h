@@ -25,7 +25,8 @@ bool makeCertificates(const std::string& folder, sCertificates& out);
 // of its own from construction until destruction. Nothing here reaches beyond loopback.
 //
 //   /text?body=B                 200 text/plain B ("hello" without B)
-//   /echo                        any method: JSON {"method","body","headers":{name: value}}
+//   /echo?method=M&body=B        any method: JSON {"method","body","headers":{name: value}}, status 409
+//                                when the request's method or body differs from M or B (each optional)
 //   /json                        200 {"ok":1,"name":"demo"}; /notjson: 200 "not json"
 //   /status/N                    status N, body "status N" (none for 204)
 //   /redirect/N                  N redirects (302) before a 200 with its own Content-Disposition

@@ -1,15 +1,19 @@
+#include "core/base/owner.h"
 #include "core/http/http_curl.h"
 #include "core/stream/stream_memory.h"
 #include "core/task/async_manager.h"
 #include "core/util/message_port.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
+#include "support/closing_server.h"
+#include "support/env.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,20 +24,9 @@ namespace {
 using qv::test::cLoopbackServer;
 using qv::test::sCertificates;
 
-struct cStreamRelease {
-    void operator()(cStream* stream) const { stream->release(); }
-};
-using tMemory = std::unique_ptr<cStreamMemory, cStreamRelease>;
-
-struct cTableRelease {
-    void operator()(cTable* table) const { table->release(); }
-};
-using tTable = std::unique_ptr<cTable, cTableRelease>;
-
-struct cListRelease {
-    void operator()(cList* list) const { list->release(); }
-};
-using tList = std::unique_ptr<cList, cListRelease>;
+using tMemory = cOwner<cStreamMemory>;
+using tTable = cOwner<cTable>;
+using tList = cOwner<cList>;
 
 std::string text(cStreamMemory* stream) {
     return std::string(stream->getBuffer(), static_cast<size_t>(stream->getSize()));
@@ -117,8 +110,9 @@ protected:
 
     // downloadAsync into a fresh memory stream, run to completion.
     static void downloadAsync(cHttp* http, const std::string& address, int size, sCalls& calls,
-                              cStreamMemory* stream, int flags = HTTP_FOLLOW_REDIRECTS) {
-        ASSERT_NE(http->downloadAsync(address.c_str(), HTTP_GET, nullptr, stream, 1, flags, size, nullptr,
+                              cStreamMemory* stream, int flags = HTTP_FOLLOW_REDIRECTS,
+                              int method = HTTP_GET) {
+        ASSERT_NE(http->downloadAsync(address.c_str(), method, nullptr, stream, 1, flags, size, nullptr,
                                       on<sDownloadArgs>(calls,
                                                         [](sCalls& c, sDownloadArgs* a) {
                                                             c.progress.push_back(*a);
@@ -137,6 +131,26 @@ protected:
                                                             c.download = *a;
                                                             c.outcome = "error";
                                                         })),
+                  nullptr);
+        ASSERT_TRUE(complete(calls));
+    }
+
+    // requestAsync run to completion; calls.content holds the reply of a success.
+    static void request(const std::string& address, int method, sCalls& calls) {
+        ASSERT_NE(getHttp()->requestAsync(
+                      address.c_str(), method, nullptr, nullptr,
+                      on<sResponseArgs>(calls, [](sCalls& k, sResponseArgs*) { k.outcome = "progress?"; }),
+                      on<sResponseArgs>(calls,
+                                        [](sCalls& k, sResponseArgs* a) {
+                                            k.response = *a;
+                                            k.content.assign(a->content, static_cast<size_t>(a->length));
+                                            k.outcome = "success";
+                                        }),
+                      on<sResponseArgs>(calls,
+                                        [](sCalls& k, sResponseArgs* a) {
+                                            k.response = *a;
+                                            k.outcome = "error";
+                                        })),
                   nullptr);
         ASSERT_TRUE(complete(calls));
     }
@@ -206,21 +220,22 @@ TEST_F(HttpTest, DownloadAndUploadAnswerByStatus) {
     const struct {
         const char* path;
         bool ok;
-    } downloads[] = {{"/status/200", true},
-                     {"/status/201", true},
-                     {"/status/204", true},
-                     {"/status/404", false},
-                     {"/redirect/2", true}};
+    } downloads[] = {{"/status/200", true},  {"/status/201", true},  {"/status/204", true},
+                     {"/status/404", false}, {"/status/500", false}, {"/redirect/2", true}};
     for (const auto& c : downloads) {
         tMemory stream(createMemoryStream());
         EXPECT_EQ(
             http->download(url(c.path).c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS),
             c.ok)
             << c.path;
+        if (!c.ok) {
+            EXPECT_EQ(stream->getSize(), 0) << c.path << ": an error page never reaches the stream";
+        }
     }
     tMemory unfollowed(createMemoryStream());
     EXPECT_FALSE(http->download(url("/redirect/1").c_str(), HTTP_GET, nullptr, unfollowed.get(), 5, 0))
         << "a 302 without following is no success";
+    EXPECT_EQ(unfollowed->getSize(), 0);
 
     const struct {
         const char* what;
@@ -237,6 +252,56 @@ TEST_F(HttpTest, DownloadAndUploadAnswerByStatus) {
         tMemory body(createMemoryStream());
         body->write("payload", 7); // sent from the start whatever the position
         ASSERT_TRUE(http->upload(url("/echo").c_str(), HTTP_PUT, headers.get(), body.get(), 5)) << c.what;
+    }
+}
+
+TEST_F(HttpTest, EveryKindWithAMethodSendsIt) {
+    enum class eKind { Download, DownloadAsync, RequestAsync, Upload };
+    const struct {
+        eKind kind;
+        int method;
+        const char* sent; // the method the server must see
+        bool ok = true;
+    } cases[] = {
+        {eKind::Download, HTTP_GET, "POST", false}, // the echo tells methods apart
+        {eKind::Download, HTTP_POST, "POST"},
+        {eKind::Download, HTTP_PUT, "PUT"},
+        {eKind::Download, HTTP_DELETE, "DELETE"},
+        {eKind::Download, 9, "GET"}, // unknown codes are sent as GET
+        {eKind::DownloadAsync, HTTP_POST, "POST"},
+        {eKind::DownloadAsync, HTTP_PUT, "PUT"},
+        {eKind::DownloadAsync, HTTP_DELETE, "DELETE"},
+        {eKind::RequestAsync, HTTP_POST, "POST"},
+        {eKind::RequestAsync, HTTP_PUT, "PUT"},
+        {eKind::RequestAsync, HTTP_DELETE, "DELETE"},
+        {eKind::Upload, HTTP_POST, "POST"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.sent) + " by kind " + std::to_string(static_cast<int>(c.kind));
+        // Only the upload sends a body; the echo answers 409 when method or body differ from the query.
+        const bool withBody = c.kind == eKind::Upload;
+        const std::string address =
+            url(std::string("/echo?method=") + c.sent + "&body=" + (withBody ? "payload" : ""));
+        tMemory stream(createMemoryStream());
+        sCalls calls;
+        switch (c.kind) {
+        case eKind::Download:
+            EXPECT_EQ(getHttp()->download(address.c_str(), c.method, nullptr, stream.get(), 5, 0), c.ok)
+                << what;
+            break;
+        case eKind::DownloadAsync:
+            downloadAsync(getHttp(), address, 0, calls, stream.get(), 0, c.method);
+            EXPECT_EQ(calls.outcome, "success") << what;
+            break;
+        case eKind::RequestAsync:
+            request(address, c.method, calls);
+            EXPECT_EQ(calls.outcome, "success") << what;
+            break;
+        case eKind::Upload:
+            stream->write("payload", 7);
+            EXPECT_TRUE(getHttp()->upload(address.c_str(), c.method, nullptr, stream.get(), 5)) << what;
+            break;
+        }
     }
 }
 
@@ -262,11 +327,81 @@ TEST_F(HttpTest, TlsPeersAreVerifiedAgainstTheConfiguredAuthority) {
     trusting.caBundle = certificates_.caFile.c_str();
     EXPECT_STREQ(trusting.get(address.c_str(), nullptr, 5).buffer, "secret");
 
-    const std::string downgrade = secure_->url("/to?url=" + url("/text"));
-    tMemory stream(createMemoryStream());
-    EXPECT_FALSE(
-        trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
-        << "https is never redirected to plain http";
+    // The authority file named by the environment, under a name that is not ASCII.
+    cTempDir folder;
+    const std::string named = folder.file("Zertifikat \xC3\xA4.pem");
+    std::filesystem::copy_file(certificates_.caFile, std::filesystem::u8path(named));
+    {
+        cScopedEnv bundle("QVSETUP_CA_BUNDLE", named.c_str());
+        cHttpCURL fromEnvironment(nullptr, -1);
+        EXPECT_STREQ(fromEnvironment.caBundle.buffer, named.c_str());
+        EXPECT_STREQ(fromEnvironment.get(address.c_str(), nullptr, 5).buffer, "secret");
+    }
+
+    for (const char* scheme : {"https", "HTTPS", "hTtPs"}) {
+        const std::string downgrade = scheme + secure_->url("/to?url=" + url("/text")).substr(5);
+        tMemory stream(createMemoryStream());
+        EXPECT_FALSE(
+            trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
+            << scheme << " is never redirected to plain http";
+        EXPECT_EQ(stream->getSize(), 0) << scheme;
+    }
+}
+
+TEST_F(HttpTest, BodiesAreSentAgainWhenAKeptConnectionTurnsOutClosed) {
+    qv::test::cClosingServer server;
+    ASSERT_TRUE(server.running());
+    const std::string address = server.url("/");
+    cHttpCURL http(nullptr, -1); // a connection cache of its own
+    // The first request opens the connection; every later one finds it dropped and must send its body
+    // again on a fresh connection.
+    EXPECT_STREQ(parse(http.get(address.c_str(), nullptr, 5))->getString("method"), "GET");
+    const struct {
+        const char* what;
+        bool (*send)(cHttpCURL& http, const std::string& address);
+    } cases[] = {
+        {"post",
+         [](cHttpCURL& http, const std::string& address) {
+             const char* body = parse(http.post(address.c_str(), "{\"a\":1}", nullptr, 5))->getString("body");
+             return body && std::string(body) == "{\"a\":1}";
+         }},
+        {"upload POST",
+         [](cHttpCURL& http, const std::string& address) {
+             tMemory body(createMemoryStream());
+             body->write("payload", 7);
+             return http.upload(address.c_str(), HTTP_POST, nullptr, body.get(), 5);
+         }},
+        {"upload PUT",
+         [](cHttpCURL& http, const std::string& address) {
+             tMemory body(createMemoryStream());
+             body->write("payload", 7);
+             return http.upload(address.c_str(), HTTP_PUT, nullptr, body.get(), 5);
+         }},
+        {"postJsonAsync",
+         [](cHttpCURL& http, const std::string& address) {
+             sCalls calls;
+             postJson(&http, address, nullptr, calls);
+             return calls.outcome == "success" && calls.json == "{\"body\":\"{}\",\"method\":\"POST\"}";
+         }},
+        {"uploadAsync",
+         [](cHttpCURL& http, const std::string& address) {
+             tMemory body(createMemoryStream());
+             body->write("payload", 7);
+             body->seek(0, SEEK_SET);
+             sCalls calls;
+             EXPECT_NE(http.uploadAsync(
+                           address.c_str(), HTTP_PUT, nullptr, body.get(), nullptr, nullptr,
+                           on<sUploadArgs>(calls, [](sCalls& k, sUploadArgs*) { k.outcome = "success"; }),
+                           on<sUploadArgs>(calls, [](sCalls& k, sUploadArgs*) { k.outcome = "error"; })),
+                       nullptr);
+             return complete(calls) && calls.outcome == "success";
+         }},
+    };
+    for (const auto& c : cases) {
+        const int dropped = server.dropped();
+        EXPECT_TRUE(c.send(http, address)) << c.what;
+        EXPECT_EQ(server.dropped(), dropped + 1) << c.what << ": the kept connection was reused and dropped";
+    }
 }
 
 TEST_F(HttpTest, DownloadAsyncTakesNameAndLengthFromTheFinalResponse) {
@@ -293,6 +428,8 @@ TEST_F(HttpTest, DownloadFileNamesAreOnlyNames) {
         {"/disposition?value=attachment%3B%20filename%3D..%255C..%255Cevil.bat", "evil.bat"},
         {"/disposition?value=attachment%3B%20filename%3D%252e%252e", ""},
         {"/disposition?value=attachment%3B%20filename%3Da%250Ab", ""},
+        {"/disposition?value=attachment%3B%20filename%3D%22..%2F..%2Fx.zip%22", "x.zip"},
+        {"/disposition?value=attachment%3B%20filename%3D%22a%3Bb%20c.zip%22%3B%20size%3D1", "a;b c.zip"},
     };
     for (const auto& c : cases) {
         sCalls calls;
@@ -334,16 +471,21 @@ TEST_F(HttpTest, DownloadAsyncSucceedsOnlyOn200AndIgnoresItsTimeout) {
     const struct {
         const char* path;
         const char* outcome;
+        int code;
+        int kept; // bytes that reached the stream: never an error page
     } cases[] = {
-        {"/status/204", "error"},
-        {"/status/404", "error"},
-        {"/chunks?size=600&chunk=100&gap=300", "success"}, // 1.5 s against a 1 s timeout
+        {"/status/204", "error", 204, 0},
+        {"/status/404", "error", 404, 0},
+        {"/status/500", "error", 500, 0},
+        {"/chunks?size=600&chunk=100&gap=300", "success", 200, 600}, // 1.5 s against a 1 s timeout
     };
     for (const auto& c : cases) {
         sCalls calls;
         tMemory stream(createMemoryStream());
         downloadAsync(getHttp(), url(c.path), 0, calls, stream.get());
         EXPECT_EQ(calls.outcome, c.outcome) << c.path;
+        EXPECT_EQ(calls.download.code, c.code) << c.path;
+        EXPECT_EQ(stream->getSize(), c.kept) << c.path;
     }
     tMemory stream(createMemoryStream());
     EXPECT_TRUE(getHttp()->download(url("/status/204").c_str(), HTTP_GET, nullptr, stream.get(), 5, 0))
@@ -409,22 +551,7 @@ TEST_F(HttpTest, RequestAsyncAndUploadAsync) {
     };
     for (const auto& c : requests) {
         sCalls calls;
-        ASSERT_NE(getHttp()->requestAsync(
-                      url(c.path).c_str(), c.method, nullptr, nullptr,
-                      on<sResponseArgs>(calls, [](sCalls& k, sResponseArgs*) { k.outcome = "progress?"; }),
-                      on<sResponseArgs>(calls,
-                                        [](sCalls& k, sResponseArgs* a) {
-                                            k.response = *a;
-                                            k.content.assign(a->content, static_cast<size_t>(a->length));
-                                            k.outcome = "success";
-                                        }),
-                      on<sResponseArgs>(calls,
-                                        [](sCalls& k, sResponseArgs* a) {
-                                            k.response = *a;
-                                            k.outcome = "error";
-                                        })),
-                  nullptr);
-        ASSERT_TRUE(complete(calls));
+        request(url(c.path), c.method, calls);
         EXPECT_EQ(calls.outcome, c.content ? "success" : "error") << c.path;
         EXPECT_EQ(calls.response.code, c.code) << c.path;
         if (c.content)

@@ -1,0 +1,47 @@
+#include "core/http/json_request.h"
+
+#include "core/http/http.h"
+#include "core/http/http_limits.h"
+#include "core/http/request_body.h"
+#include "core/stream/stream.h"
+
+#include <string>
+
+namespace qv::http {
+
+cJsonRequest::cJsonRequest(sTransferSettings settings, cStream* body, cDelegate<cTable>* onResponse,
+                           cDelegate<cTable>* onError)
+    : cRequest(std::move(settings)), delegates_(nullptr, onResponse, onError), body_(body) {}
+
+void cJsonRequest::work(cTask*, cTable* args) {
+    std::string reply;
+    long code = 0;
+    cCurlTransfer transfer;
+    if (transfer.ok()) {
+        cRequestBody body(body_.get(), body_->getSize());
+        transfer.addHeader(kAcceptJson);
+        transfer.addHeader(kContentTypeJson);
+        transfer.addHeader(kUserAgent);
+        transfer.prepare(args->getString("url"), settings_);
+        transfer.setMethod(HTTP_POST, &body);
+        transfer.setTimeout(static_cast<unsigned>(args->getInt("timeout")));
+        transfer.receiveInto(&reply, kMaxReplyBytes);
+        code = transfer.perform();
+    }
+    body_.reset();
+    if (isSuccess(code, eSuccess::OkOrEmpty)) {
+        cOwner<cTable> table(createTable());
+        if (table->fromJson(reply.data(), static_cast<int>(reply.size())))
+            reply_ = std::move(table);
+    }
+    args->addInt("code", static_cast<int32_t>(code));
+}
+
+void cJsonRequest::complete(cTable* args, void* userData) {
+    if (reply_ && isSuccess(args->getInt("code"), eSuccess::OkOrEmpty))
+        invoke(delegates_.success, reply_.get(), userData);
+    else
+        invoke(delegates_.error, static_cast<cTable*>(nullptr), userData);
+}
+
+} // namespace qv::http

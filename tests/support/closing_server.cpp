@@ -1,0 +1,149 @@
+#include "support/closing_server.h"
+
+#include "core/value/table.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv::test {
+
+namespace {
+
+constexpr int kPollMilliseconds = 50;
+// A request that has not arrived whole by then is given up.
+constexpr auto kRequestDeadline = std::chrono::seconds(10);
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool sendAll(int connection, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct sRequest {
+    std::string method;
+    std::string body;
+};
+
+} // namespace
+
+cClosingServer::cClosingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptConnections(); });
+}
+
+cClosingServer::~cClosingServer() {
+    stopping_ = true;
+    if (acceptor_.joinable())
+        acceptor_.join();
+    for (std::thread& connection : connections_)
+        connection.join();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+std::string cClosingServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void cClosingServer::acceptConnections() {
+    while (!stopping_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
+            continue;
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_.emplace_back([this, connection] { serve(connection); });
+    }
+}
+
+void cClosingServer::serve(int connection) {
+    std::string pending;
+    // Reads one request whole (headers, then Content-Length bytes of body); false when the client went
+    // away or the server stops first. A first request that expects "100 Continue" gets it.
+    const auto readRequest = [&](bool first, sRequest& request) {
+        const auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
+        size_t headerEnd = std::string::npos;
+        size_t bodyLength = 0;
+        while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+            if (headerEnd == std::string::npos &&
+                (headerEnd = pending.find("\r\n\r\n")) != std::string::npos) {
+                const std::string head = lowered(pending.substr(0, headerEnd));
+                request.method = pending.substr(0, pending.find(' '));
+                if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos)
+                    bodyLength = std::strtoul(head.c_str() + at + 17, nullptr, 10);
+                if (first && head.find("\r\nexpect: 100-continue") != std::string::npos &&
+                    !sendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n"))
+                    return false;
+                headerEnd += 4;
+            }
+            if (headerEnd != std::string::npos && pending.size() >= headerEnd + bodyLength) {
+                request.body = pending.substr(headerEnd, bodyLength);
+                pending.erase(0, headerEnd + bodyLength);
+                return true;
+            }
+            pollfd waiting{connection, POLLIN, 0};
+            if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+        return false;
+    };
+
+    for (bool first = true;; first = false) {
+        sRequest request;
+        if (!readRequest(first, request))
+            break;
+        if (!first) {
+            ++dropped_;
+            break;
+        }
+        cTable* reply = createTable();
+        reply->addString("method", request.method.c_str());
+        reply->addString("body", request.body.c_str(), static_cast<int>(request.body.size()));
+        const std::string json = reply->toJson();
+        reply->release();
+        if (!sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(json.size()) + "\r\n\r\n" + json))
+            break;
+    }
+    ::close(connection);
+}
+
+} // namespace qv::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::test {
+
+// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port that answers the first request of each
+// connection (200, JSON {"method","body"}) and keeps the connection open as if for reuse, but closes it
+// unanswered once the next request on it has arrived in full: what a client meets when a server drops
+// a kept-alive connection just as the client sends on it. Serves on threads of its own from
+// construction until destruction; nothing here reaches beyond loopback.
+class cClosingServer {
+public:
+    cClosingServer();
+    ~cClosingServer();
+    cClosingServer(const cClosingServer&) = delete;
+    cClosingServer& operator=(const cClosingServer&) = delete;
+
+    // False when the server could not listen.
+    bool running() const { return port_ > 0; }
+    // "http://127.0.0.1:<port>" + path.
+    std::string url(const std::string& path) const;
+    // Requests read in full and then dropped unanswered so far.
+    int dropped() const { return dropped_; }
+
+private:
+    void acceptConnections();
+    void serve(int connection);
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> dropped_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> connections_; // guarded by mutex_
+};
+
+} // namespace qv::test
