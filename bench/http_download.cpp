@@ -9,7 +9,7 @@
 #include "core/http/http_curl.h"
 #include "core/stream/stream_file.h"
 #include "core/task/async_manager.h"
-#include "core/util/message_port.h"
+#include "core/task/message_port.h"
 #include "support/loopback_server.h"
 
 #include <algorithm>

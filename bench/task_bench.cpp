@@ -5,8 +5,8 @@
 #include "core/event/event_system.h"
 #include "core/task/async_manager.h"
 #include "core/task/delegate.h"
+#include "core/task/message_port.h"
 #include "core/task/task_system.h"
-#include "core/util/message_port.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 // Calendar fields to the C runtime's broken-down time, shared by both platform sides. Internal.
 
-#include "core/platform/system.h"
+#include "core/platform/time_locale.h"
 
 #include <ctime>
 

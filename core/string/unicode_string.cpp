@@ -1,8 +1,8 @@
 #include "core/string/unicode_string.h"
 
 #include "core/base/ascii.h"
+#include "core/string/string_codec.h"
 #include "core/string/string_core.h"
-#include "core/util/util.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -162,7 +162,8 @@ void formatInto(cWideOut& out, const qvwchar* p, va_list& args) {
             // %S swaps the width of the argument, as on Windows.
             if (narrow != (conv == 'S')) {
                 const char* text = va_arg(args, const char*);
-                cUnicodeString wide = cUtil::utf8ToUnicode(text ? text : "(null)");
+                const cUnicodeString wide =
+                    qv::strcodec::toUnicode(qv::platform::eCodePage::Utf8, text ? text : "(null)", -1);
                 out.putText(wide.buffer, wide.length, width, precision, left);
             } else {
                 const qvwchar* text = va_arg(args, const qvwchar*);

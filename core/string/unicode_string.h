@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/wide_char.h"
 #include "core/export.h"
-#include "core/string/wide_char.h"
 
 // The UTF-16 twin of cString, used at wide-character platform calls and in the window toolkit.
 // Same layout and growth rules over 16-bit code units (no surrogate awareness); every comparison is

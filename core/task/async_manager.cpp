@@ -2,9 +2,9 @@
 
 #include "core/event/event_system.h"
 #include "core/event/timer.h"
+#include "core/task/message_port.h"
 #include "core/task/task_system.h"
 #include "core/task/thread.h"
-#include "core/util/message_port.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 
 class cRunnable;
 
-// The UI-thread tick. While started, the UI thread's message port (core/util/message_port.h) runs one
+// The UI-thread tick. While started, the UI thread's message port (core/task/message_port.h) runs one
 // tick at a time: the timers are updated, channel 0 of the event system is dispatched (task progress
 // and completions among it) and the registered runnables run. A pump thread asks for each tick about
 // 1 ms after the previous one ended, with never more than one outstanding, so nothing piles up while

@@ -3,7 +3,7 @@
 // Conversions between the three text forms of cUtil's functions (ANSI code page, UTF-8, UTF-16), for
 // the forms that convert and call the UTF-8 logic. Internal to qvcore.
 
-#include "core/platform/system.h"
+#include "core/platform/text_codec.h"
 #include "core/util/util.h"
 
 #include <string>

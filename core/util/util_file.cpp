@@ -4,7 +4,7 @@
 #include "core/util/util.h"
 
 #include "core/platform/file_open.h"
-#include "core/platform/system.h"
+#include "core/platform/files.h"
 #include "core/util/text_forms.h"
 
 #include <cstdio>

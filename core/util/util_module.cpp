@@ -2,9 +2,12 @@
 
 #include "core/util/util.h"
 
-#include "core/platform/system.h"
+#include "core/platform/files.h"
+#include "core/platform/process.h"
+#include "core/platform/text_codec.h"
+#include "core/platform/time_locale.h"
 #include "core/stream/stream_memory.h"
-#include "core/util/message_port.h"
+#include "core/task/message_port.h"
 #include "core/util/resource_table.h"
 #include "core/util/text_forms.h"
 

@@ -2,7 +2,8 @@
 
 #include "core/util/util.h"
 
-#include "core/platform/system.h"
+#include "core/platform/files.h"
+#include "core/platform/process.h"
 #include "core/util/text_forms.h"
 
 #include <string>
@@ -78,12 +79,19 @@ bool cUtil::isFileRunningW(const qvwchar* path) {
 }
 
 bool cUtil::execute(const char* file, const char* parameters) {
-    return file && platform::shellOpen(utf8FromNarrow(file).c_str(),
-                                       parameters ? utf8FromNarrow(parameters).c_str() : nullptr);
+    return file &&
+           executeU8(utf8FromNarrow(file).c_str(), parameters ? utf8FromNarrow(parameters).c_str() : nullptr);
 }
 
 bool cUtil::executeU8(const char* file, const char* parameters) {
-    return file && platform::shellOpen(file, parameters);
+    if (!file)
+        return false;
+    const cStringList split = splitCommandLine(parameters);
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<size_t>(split.count));
+    for (int i = 0; i < split.count; ++i)
+        arguments.emplace_back(split.items[i]);
+    return platform::shellOpen(file, parameters, arguments);
 }
 
 bool cUtil::openUrl(const char* address) {

@@ -1,37 +1,10 @@
 #include "core/util/util.h"
 
-#include "core/platform/text_codec.h"
-
-#include <cstring>
+#include "core/string/string_codec.h"
 
 using qv::platform::eCodePage;
-
-namespace {
-
-int byteLength(const char* text) {
-    return static_cast<int>(std::strlen(text));
-}
-
-int unitLength(const qvwchar* text) {
-    int n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
-
-cUnicodeString toUnicode(eCodePage page, const char* text, int n) {
-    cUnicodeString result;
-    qv::platform::decodeToUtf16(page, text, n < 0 ? byteLength(text) : n, result);
-    return result;
-}
-
-cString fromUnicode(eCodePage page, const qvwchar* text, int n) {
-    cString result;
-    qv::platform::encodeFromUtf16(page, text, n, result);
-    return result;
-}
-
-} // namespace
+using qv::strcodec::fromUnicode;
+using qv::strcodec::toUnicode;
 
 cString cUtil::utf8ToAnsi(const char* text) {
     const cUnicodeString wide = toUnicode(eCodePage::Utf8, text, -1);
@@ -52,9 +25,9 @@ cUnicodeString cUtil::ansiToUnicode(const char* text, int n) {
 }
 
 cString cUtil::unicodeToUtf8(const qvwchar* text) {
-    return fromUnicode(eCodePage::Utf8, text, unitLength(text));
+    return fromUnicode(eCodePage::Utf8, text, -1);
 }
 
 cString cUtil::unicodeToAnsi(const qvwchar* text) {
-    return fromUnicode(eCodePage::Ansi, text, unitLength(text));
+    return fromUnicode(eCodePage::Ansi, text, -1);
 }

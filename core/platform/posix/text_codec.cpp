@@ -16,6 +16,9 @@ namespace qv::platform {
 
 namespace {
 
+// Room kept for the bytes that return a stateful encoding to its initial state.
+constexpr int kShiftBytes = 16;
+
 const char* utf16Name() {
     return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 }
@@ -133,77 +136,91 @@ bool isLowSurrogate(qvwchar c) {
 
 } // namespace
 
-void decodeToUtf16(eCodePage page, const char* text, int n, cUnicodeString& out) {
+void decodeToUtf16(eCodePage page, const char* text, int n, cUnitSink<qvwchar>& out) {
     if (n <= 0)
         return;
     iconv_t cd = openDescriptor(utf16Name(), codePageName(page));
-    // No supported encoding yields more UTF-16 units than it has bytes.
-    out.reserve(out.length + n);
     char* in = const_cast<char*>(text);
     size_t inLeft = static_cast<size_t>(n);
+    // No supported encoding yields more UTF-16 units than it has bytes.
+    size_t want = inLeft;
     while (inLeft > 0) {
-        char* to = reinterpret_cast<char*>(out.buffer + out.length);
-        size_t toLeft = static_cast<size_t>(out.capacity - out.length) * sizeof(qvwchar);
+        qvwchar* start = out.room(static_cast<int>(want));
+        char* to = reinterpret_cast<char*>(start);
+        size_t toLeft = want * sizeof(qvwchar);
         const size_t rc = iconv(cd, &in, &inLeft, &to, &toLeft);
-        out.length = static_cast<int>(reinterpret_cast<qvwchar*>(to) - out.buffer);
+        out.added(static_cast<int>(reinterpret_cast<qvwchar*>(to) - start));
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
-            out.reserve(out.capacity + static_cast<int>(inLeft) + 16);
+            want = inLeft + 16;
             continue;
         }
         // An invalid or truncated sequence: one replacement character for its longest start that could
         // have been valid (as the Windows converter and Unicode's recommended practice do), then go on.
-        out.append(static_cast<qvwchar>(0xFFFD));
+        *out.room(1) = static_cast<qvwchar>(0xFFFD);
+        out.added(1);
         const size_t skip = errno == EINVAL ? inLeft
                             : page == eCodePage::Utf8
                                 ? invalidUtf8Length(reinterpret_cast<const unsigned char*>(in), inLeft)
                                 : 1;
         in += skip;
         inLeft -= skip;
+        want = inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    out.buffer[out.length] = 0;
 }
 
-void encodeFromUtf16(eCodePage page, const qvwchar* text, int n, cString& out) {
+void encodeFromUtf16(eCodePage page, const qvwchar* text, int n, cUnitSink<char>& out) {
     if (n <= 0)
         return;
     const std::string target = codePageName(page);
     iconv_t cd = openDescriptor(target, utf16Name());
     const bool toUtf8 = page == eCodePage::Utf8;
-    const long long guess = static_cast<long long>(out.length) + static_cast<long long>(n) * 3 + 16;
-    out.reserve(guess > INT_MAX ? INT_MAX : static_cast<int>(guess));
+    const long long guess = static_cast<long long>(n) * 3 + 16;
+    size_t want = guess > INT_MAX ? INT_MAX : static_cast<size_t>(guess);
     char* in = reinterpret_cast<char*>(const_cast<qvwchar*>(text));
     size_t inLeft = static_cast<size_t>(n) * sizeof(qvwchar);
     while (inLeft > 0) {
-        char* to = out.buffer + out.length;
-        size_t toLeft = static_cast<size_t>(out.capacity - out.length);
+        char* start = out.room(static_cast<int>(want));
+        char* to = start;
+        size_t toLeft = want;
         const size_t rc = iconv(cd, &in, &inLeft, &to, &toLeft);
-        out.length = static_cast<int>(to - out.buffer);
+        out.added(static_cast<int>(to - start));
         if (rc != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG) {
-            out.reserve(out.capacity + static_cast<int>(inLeft) * 2 + 16);
+            want = inLeft * 2 + 16;
             continue;
         }
         // A lone surrogate or a character the code page lacks: one stand-in for the whole character.
         const qvwchar* unit = reinterpret_cast<const qvwchar*>(in);
         const int units = (inLeft >= 4 && isHighSurrogate(unit[0]) && isLowSurrogate(unit[1])) ? 2 : 1;
-        if (toUtf8)
-            out.append("\xEF\xBF\xBD", 3);
-        else
-            out.append('?');
+        if (toUtf8) {
+            std::memcpy(out.room(3), "\xEF\xBF\xBD", 3);
+            out.added(3);
+        } else {
+            *out.room(1) = '?';
+            out.added(1);
+        }
         in += units * sizeof(qvwchar);
         inLeft -= units * sizeof(qvwchar);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    // Stateful encodings end with a shift back to the initial state.
-    char* to = out.buffer + out.length;
-    size_t toLeft = static_cast<size_t>(out.capacity - out.length);
+    // Stateful encodings end with a shift back to the initial state, which takes a few bytes at most.
+    char* start = out.room(kShiftBytes);
+    char* to = start;
+    size_t toLeft = kShiftBytes;
     iconv(cd, nullptr, nullptr, &to, &toLeft);
-    out.length = static_cast<int>(to - out.buffer);
-    out.buffer[out.length] = 0;
+    out.added(static_cast<int>(to - start));
+}
+
+std::string narrowToUtf8(const char* text) {
+    return text ? text : "";
+}
+
+std::string utf8ToNarrow(const char* text) {
+    return text ? text : "";
 }
 
 } // namespace qv::platform

@@ -1,6 +1,6 @@
 #include "core/platform/file_open.h"
 
-#include "core/util/util.h"
+#include "core/platform/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -16,9 +16,9 @@ std::FILE* openFile(const char* path, const char* mode, bool utf8) {
         return nullptr;
     if (!utf8)
         return _fsopen(path, mode, _SH_DENYNO);
-    const cUnicodeString widePath = cUtil::utf8ToUnicode(path);
-    const cUnicodeString wideMode = cUtil::utf8ToUnicode(mode);
-    return _wfsopen(widePath.buffer, wideMode.buffer, _SH_DENYNO);
+    const std::wstring widePath = wide(path);
+    const std::wstring wideMode = wide(mode);
+    return _wfsopen(widePath.c_str(), wideMode.c_str(), _SH_DENYNO);
 }
 
 bool seekFile(std::FILE* file, int64_t offset) {
@@ -30,8 +30,8 @@ std::FILE* createNewFile(const char* path) {
         return nullptr;
     // CREATE_NEW fails on anything already there, a link included. Every runtime this builds with knows
     // CreateFileW, not all of them the C11 "x" mode of fopen.
-    const cUnicodeString widePath = cUtil::utf8ToUnicode(path);
-    HANDLE handle = CreateFileW(widePath.buffer, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    const std::wstring widePath = wide(path);
+    HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;

@@ -2,7 +2,7 @@
 #include "core/http/http_curl.h"
 #include "core/stream/stream_memory.h"
 #include "core/task/async_manager.h"
-#include "core/util/message_port.h"
+#include "core/task/message_port.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "support/closing_server.h"

@@ -1,8 +1,8 @@
 #include "core/event/event_system.h"
 #include "core/event/timer.h"
 #include "core/task/async_manager.h"
+#include "core/task/message_port.h"
 #include "core/task/runnable.h"
-#include "core/util/message_port.h"
 
 #include <gtest/gtest.h>
 

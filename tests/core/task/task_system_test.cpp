@@ -1,8 +1,8 @@
 #include "core/task/async_manager.h"
 #include "core/task/delegate.h"
+#include "core/task/message_port.h"
 #include "core/task/task_system.h"
 #include "core/task/thread.h"
-#include "core/util/message_port.h"
 #include "core/value/table.h"
 
 #include <gtest/gtest.h>

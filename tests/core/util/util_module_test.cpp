@@ -1,5 +1,5 @@
 #include "core/stream/stream.h"
-#include "core/util/message_port.h"
+#include "core/task/message_port.h"
 #include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"

@@ -1,4 +1,4 @@
-#include "core/util/message_port.h"
+#include "core/task/message_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,220 @@
+#include "core/platform/files.h"
+
+#include "core/platform/posix/descriptors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace qv::platform {
+
+namespace {
+
+int64_t seconds(const timespec& time) {
+    return time.tv_sec > 0 ? static_cast<int64_t>(time.tv_sec) : 0;
+}
+
+bool copyContents(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+char separator() {
+    return '/';
+}
+
+eExists pathExists(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) == 0)
+        return eExists::Yes;
+    return (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == EINVAL)
+               ? eExists::No
+               : eExists::Unknown;
+}
+
+bool createDirectory(const char* path) {
+    return ::mkdir(path, 0777) == 0;
+}
+
+bool createDirectories(const char* path, bool* existedAlready) {
+    const std::string full = path;
+    bool existed = false;
+    for (size_t at = 0; at <= full.size();) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos)
+            end = full.size();
+        if (end > 0) {
+            const std::string part = full.substr(0, end);
+            existed = ::mkdir(part.c_str(), 0777) != 0;
+            if (existed) {
+                struct stat info {};
+                if (errno != EEXIST || ::stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                    return false;
+            }
+        }
+        at = end + 1;
+    }
+    if (existedAlready)
+        *existedAlready = existed;
+    return true;
+}
+
+bool removeDirectory(const char* path) {
+    return ::rmdir(path) == 0;
+}
+
+bool copyFile(const char* source, const char* destination, bool overwrite) {
+    cFd from(::open(source, O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    cFd to(::open(destination, flags, info.st_mode & 0777));
+    if (!to.valid() || !copyContents(from.get(), to.get()))
+        return false;
+    // Like the system's copy, the copy keeps the source's last-write time.
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(to.get(), times);
+    return true;
+}
+
+bool renameFile(const char* source, const char* destination, bool overwrite) {
+    int rc = overwrite ? ::rename(source, destination)
+                       : ::renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE);
+    if (rc != 0 && !overwrite && errno == EINVAL) {
+        // A file system without the no-replace flag: check, then rename.
+        struct stat info {};
+        if (::lstat(destination, &info) == 0)
+            return false;
+        rc = ::rename(source, destination);
+    }
+    if (rc != 0 && errno == EXDEV) {
+        // Another volume: copy, then remove the source, as a move across volumes does.
+        return copyFile(source, destination, overwrite) && ::unlink(source) == 0;
+    }
+    return rc == 0;
+}
+
+bool deleteFile(const char* path) {
+    return ::unlink(path) == 0;
+}
+
+bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntry>& out) {
+    cDir dir(folder);
+    if (!dir.get())
+        return false;
+    const std::string base = std::string(folder) + '/';
+    std::vector<sDirEntry> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (::fnmatch(pattern, entry->d_name, 0) != 0)
+            continue;
+        sDirEntry item;
+        item.name = entry->d_name;
+        struct stat info {};
+        if (::lstat((base + item.name).c_str(), &info) == 0) {
+            item.isLink = S_ISLNK(info.st_mode);
+            item.isDirectory = S_ISDIR(info.st_mode);
+            item.isFile = S_ISREG(info.st_mode);
+        }
+        found.push_back(std::move(item));
+    }
+    // Directory order on Linux file systems is hash order; names in byte order are what a user expects
+    // and what makes results repeatable.
+    std::sort(found.begin(), found.end(),
+              [](const sDirEntry& a, const sDirEntry& b) { return a.name < b.name; });
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
+}
+
+bool isSymbolicLink(const char* path) {
+    struct stat info {};
+    return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+eNodeKind nodeKind(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? eNodeKind::Missing : eNodeKind::Unknown;
+    if (S_ISLNK(info.st_mode))
+        return eNodeKind::Link;
+    if (S_ISDIR(info.st_mode))
+        return eNodeKind::Directory;
+    return S_ISREG(info.st_mode) ? eNodeKind::File : eNodeKind::Other;
+}
+
+bool isFileWritable(const char* path) {
+    struct stat info {};
+    // access() alone would let the superuser write anything, so the permission bits are read as well.
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           ::access(path, W_OK) == 0;
+}
+
+bool copyLink(const char* source, const char* destination) {
+    const std::string target = readLink(source);
+    return !target.empty() && ::symlink(target.c_str(), destination) == 0;
+}
+
+bool getFileTimes(const char* path, int64_t* creation, int64_t* access, int64_t* write) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return false;
+    // File systems without a birth time report the last status change instead.
+    const statx_timestamp born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
+    if (creation)
+        *creation = born.tv_sec > 0 ? born.tv_sec : 0;
+    if (access)
+        *access = info.stx_atime.tv_sec > 0 ? info.stx_atime.tv_sec : 0;
+    if (write)
+        *write = info.stx_mtime.tv_sec > 0 ? info.stx_mtime.tv_sec : 0;
+    return true;
+}
+
+bool setFileTimes(const char* path, int64_t /*creation*/, int64_t access, int64_t write) {
+    struct stat info {};
+    if (::stat(path, &info) != 0)
+        return false;
+    // A birth time cannot be set here; the other two are set when given.
+    timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(access > 0 ? access : 0);
+    times[0].tv_nsec = access > 0 ? 0 : UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(write > 0 ? write : 0);
+    times[1].tv_nsec = write > 0 ? 0 : UTIME_OMIT;
+    ::utimensat(AT_FDCWD, path, times, 0);
+    return true;
+}
+
+bool getFileInfo(const char* path, int64_t& size, int64_t& writeTime, bool& isDirectory) {
+    struct stat info {};
+    if (::stat(path, &info) != 0)
+        return false;
+    size = static_cast<int64_t>(info.st_size);
+    writeTime = seconds(info.st_mtim);
+    isDirectory = S_ISDIR(info.st_mode);
+    return true;
+}
+
+} // namespace qv::platform

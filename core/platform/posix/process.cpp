@@ -1,0 +1,154 @@
+#include "core/platform/process.h"
+
+#include "core/platform/posix/descriptors.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qv::platform {
+
+namespace {
+
+std::string baseName(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return std::string();
+}
+
+std::string dataFolder(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value)
+        return value;
+    return homeFolder() + fallback;
+}
+
+// Children are reaped in the background, so that opening documents leaves no zombie behind.
+bool spawn(const char* program, const std::vector<std::string>& arguments, bool searchPath) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = searchPath ? ::posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ)
+                              : ::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ);
+    if (rc != 0)
+        return false;
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace
+
+std::string modulePath(const void* module) {
+    if (module) {
+        Dl_info info{};
+        if (::dladdr(module, &info) && info.dli_fname) {
+            char resolved[PATH_MAX];
+            return ::realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        }
+        return std::string();
+    }
+    return readLink("/proc/self/exe");
+}
+
+std::string roamingDataPath() {
+    return dataFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string localDataPath() {
+    return dataFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::vector<std::string> commandLineArguments() {
+    const std::string text = readWhole("/proc/self/cmdline");
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\0', start);
+        arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return arguments;
+}
+
+std::string commandLineText() {
+    std::string text;
+    for (const std::string& argument : commandLineArguments()) {
+        if (!text.empty())
+            text += ' ';
+        const bool quote = argument.find_first_of(" \t\n\v\f\r") != std::string::npos;
+        text += quote ? "\"" + argument + "\"" : argument;
+    }
+    return text;
+}
+
+std::string environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+uint32_t processId() {
+    return static_cast<uint32_t>(::getpid());
+}
+
+bool listProcesses(std::vector<sProcess>& out) {
+    cDir proc("/proc");
+    if (!proc.get())
+        return false;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == self)
+            continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        sProcess process;
+        process.id = static_cast<uint32_t>(pid);
+        process.exePath = readLink(base + "/exe");
+        if (!process.exePath.empty()) {
+            process.exeName = baseName(process.exePath);
+        } else {
+            // Another user's process: its path cannot be read, but its first argument names it.
+            const std::string arguments = readWhole(base + "/cmdline");
+            process.exeName = baseName(arguments.substr(0, arguments.find('\0')));
+            if (process.exeName.empty())
+                continue;
+        }
+        out.push_back(std::move(process));
+    }
+    return true;
+}
+
+bool shellOpen(const char* file, const char* /*commandLine*/, const std::vector<std::string>& arguments) {
+    struct stat info {};
+    if (::stat(file, &info) == 0 && S_ISREG(info.st_mode) && ::access(file, X_OK) == 0) {
+        std::vector<std::string> vector{file};
+        vector.insert(vector.end(), arguments.begin(), arguments.end());
+        return spawn(file, vector, false);
+    }
+    return openDocument(file);
+}
+
+bool openDocument(const char* address) {
+    return address && *address && spawn("xdg-open", {"xdg-open", address}, true);
+}
+
+} // namespace qv::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+// Modules, data folders, the command line, the environment, processes and the shell, implemented once
+// per platform (posix/, win32/). Internal to qvcore. Every path and text is UTF-8. Safe to call from
+// any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::platform {
+
+// Full path of a module (null: the program itself); "" when unknown.
+std::string modulePath(const void* module);
+// The user's roaming and local application-data folders, without a trailing separator.
+std::string roamingDataPath();
+std::string localDataPath();
+// The arguments of this process as it received them (the first is the program as started).
+std::vector<std::string> commandLineArguments();
+// This process's command line as one text, for splitting by cUtil's rule (Windows only has one;
+// elsewhere the arguments are joined, each quoted when it holds white space).
+std::string commandLineText();
+uint32_t processId();
+// The value of an environment variable, in UTF-8 on every platform; "" when it is unset.
+std::string environmentVariable(const char* name);
+
+struct sProcess {
+    uint32_t id = 0;
+    std::string exeName; // file name of its executable
+    std::string exePath; // full path; "" when the process cannot be inspected
+};
+// Every process but this one. False when the list cannot be taken.
+bool listProcesses(std::vector<sProcess>& out);
+
+// Opens file with the shell's default handler without any shell parsing the parameters: a program is
+// started with them, anything else opened with the program that handles it. The parameters come in
+// the two forms a system may need: commandLine is the text as given (null: none), which Windows hands
+// to the program as its command line; arguments is the same text split by cUtil's rule, which POSIX
+// passes as the argument vector. True when it started.
+bool shellOpen(const char* file, const char* commandLine, const std::vector<std::string>& arguments);
+// Opens an address or document with the program that handles it; never starts the address itself as a
+// program. True when it started.
+bool openDocument(const char* address);
+
+} // namespace qv::platform
