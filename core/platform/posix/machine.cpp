@@ -1,5 +1,6 @@
 #include "core/platform/machine.h"
 
+#include "core/base/ascii.h"
 #include "core/platform/files.h"
 #include "core/platform/posix/descriptors.h"
 
@@ -41,10 +42,7 @@ std::vector<std::vector<unsigned char>> adapterAddresses() {
         unsigned value = 0;
         int digits = 0;
         for (char c : text) {
-            const int v = (c >= '0' && c <= '9')   ? c - '0'
-                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                   : -1;
+            const int v = ascii::hexValue(c);
             if (v >= 0) {
                 value = value << 4 | static_cast<unsigned>(v);
                 if (++digits == 2) {
