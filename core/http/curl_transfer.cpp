@@ -62,6 +62,7 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_URL, url ? url : "");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caBundle.empty())
@@ -114,8 +115,10 @@ void cCurlTransfer::setMethod(int method, cRequestBody* body) {
 size_t cCurlTransfer::appendText(char* data, size_t size, size_t count, void* sink) {
     auto* text = static_cast<sTextSink*>(sink);
     const size_t bytes = size * count;
-    if (text->text->size() + bytes > text->limit)
+    if (text->text->size() + bytes > text->limit) {
+        text->transfer->stop(eStop::ReplyLimit);
         return 0; // libcurl ends the transfer with a write error
+    }
     text->text->append(data, bytes);
     return bytes;
 }
@@ -123,9 +126,15 @@ size_t cCurlTransfer::appendText(char* data, size_t size, size_t count, void* si
 size_t cCurlTransfer::writeStream(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<cCurlTransfer*>(self);
     const size_t bytes = size * count;
-    if (bytes > static_cast<size_t>(INT_MAX) || !transfer->admitsBody(transfer->rule_))
+    if (!transfer->admitsBody(transfer->rule_))
         return 0;
+    if (bytes > static_cast<size_t>(INT_MAX)) {
+        transfer->stop(eStop::StreamLimit);
+        return 0;
+    }
     const int written = transfer->stream_->write(data, static_cast<int>(bytes));
+    if (written < 0 || static_cast<size_t>(written) != bytes)
+        transfer->stop(eStop::StreamShort);
     return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
@@ -134,13 +143,13 @@ bool cCurlTransfer::admitsBody(eSuccess rule) {
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (isSuccess(status, rule))
         return true;
-    refusedBody_ = true;
+    stop_ = eStop::Status;
     return false;
 }
 
 void cCurlTransfer::receiveInto(std::string* text, size_t limit) {
     text->reserve(kReplyReserveBytes);
-    textSink_ = {text, limit};
+    textSink_ = {this, text, limit};
     curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::appendText);
     curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, &textSink_);
 }
@@ -161,11 +170,22 @@ void cCurlTransfer::followRedirects(bool follow) {
 }
 
 long cCurlTransfer::perform() {
-    if (curl_easy_perform(easy_.get()) != CURLE_OK && !refusedBody_)
+    result_ = curl_easy_perform(easy_.get());
+    if (result_ != CURLE_OK && stop_ != eStop::Status)
         return 0;
     long code = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+std::string cCurlTransfer::failure(long status, eSuccess rule) const {
+    if (status != 0)
+        return isSuccess(status, rule) ? std::string() : describeStatus(status);
+    if (!easy_)
+        return "libcurl could not make a transfer";
+    long redirects = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    return describeFailure(result_, errorText_, stop_, redirects);
 }
 
 } // namespace qv::http

@@ -4,6 +4,7 @@
 // shares.
 
 #include "core/http/http_limits.h"
+#include "core/http/transfer_failure.h"
 
 #include <curl/curl.h>
 
@@ -65,10 +66,16 @@ public:
 
     // The status of the last response, or 0 when the transfer failed (other than by a refused body).
     long perform();
+    // Marks why a kind's own callback ended the transfer.
+    void stop(eStop why) { stop_ = why; }
+    // Why the transfer with that status counts as failed for a kind with that rule; "" when it
+    // succeeded. libcurl's result and error text are kept for it.
+    [[nodiscard]] std::string failure(long status, eSuccess rule) const;
 
 private:
     // Where a reply held in memory goes, and how much of it is accepted.
     struct sTextSink {
+        cCurlTransfer* transfer;
         std::string* text;
         size_t limit;
     };
@@ -88,7 +95,9 @@ private:
     sTextSink textSink_{};
     cStream* stream_ = nullptr;
     eSuccess rule_ = eSuccess::AnySuccess;
-    bool refusedBody_ = false;
+    CURLcode result_ = CURLE_OK;
+    eStop stop_ = eStop::None;
+    char errorText_[CURL_ERROR_SIZE] = {};
 };
 
 } // namespace qv::http

@@ -38,13 +38,18 @@ void cDownloadRequest::work(cTask* task, cTable* args) {
     }
     transfer_ = nullptr;
     record_.code = static_cast<int>(code);
+    record_.error = storeReason(args, stream_ ? transfer.failure(code, eSuccess::Ok) : "no stream was given");
     args->addData("args", &record_, sizeof record_);
     args->addInt("code", static_cast<int32_t>(code));
 }
 
 size_t cDownloadRequest::collectHeader(char* data, size_t size, size_t count, void* self) {
+    auto* request = static_cast<cDownloadRequest*>(self);
     const size_t bytes = size * count;
-    return static_cast<cDownloadRequest*>(self)->headers_.append(data, bytes) ? bytes : 0;
+    if (request->headers_.append(data, bytes))
+        return bytes;
+    request->transfer_->stop(eStop::HeaderLimit);
+    return 0;
 }
 
 void cDownloadRequest::readHeaders() {
@@ -67,9 +72,13 @@ size_t cDownloadRequest::writeChunk(char* data, size_t size, size_t count, void*
     if (!request->headersRead_)
         request->readHeaders();
     // The stream and the record count in int: a download past 2 GiB - 1 fails instead of wrapping.
-    if (bytes > static_cast<size_t>(INT_MAX - record.received))
+    if (bytes > static_cast<size_t>(INT_MAX - record.received)) {
+        request->transfer_->stop(eStop::StreamLimit);
         return 0;
+    }
     const int written = record.stream->write(data, static_cast<int>(bytes));
+    if (written < 0 || static_cast<size_t>(written) != bytes)
+        request->transfer_->stop(eStop::StreamShort);
     if (written <= 0)
         return 0;
     record.received += written;

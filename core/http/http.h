@@ -27,6 +27,9 @@ struct sDownloadArgs {
     int received;    // bytes written to the stream so far
     int percent;     // the whole percent last reported, when the caller gave a size
     int code;        // the final HTTP status (0 when none arrived); 0 in progress reports
+    // Why the request failed, pointing into the request like the texts above; null in progress reports
+    // and on success.
+    const char* error;
 };
 
 struct sUploadArgs {
@@ -34,12 +37,15 @@ struct sUploadArgs {
     int total; // the stream's size at the start
     int sent;  // bytes read from the stream so far
     int code;  // the final HTTP status (0 when none arrived); 0 in progress reports
+    // Why the request failed, valid during the call; null in progress reports and on success.
+    const char* error;
 };
 
 struct sResponseArgs {
     int code;            // HTTP status, 0 when no response arrived
     const char* content; // the body, null when there is none; valid during the call
     int length;
+    const char* error; // why the request failed, valid during the call; null on success
 };
 
 // HTTP and HTTPS requests. The blocking kinds run on the calling thread; the Async kinds run as a task
@@ -78,7 +84,8 @@ public:
                                 cDelegate<sResponseArgs>* onProgress, cDelegate<sResponseArgs>* onSuccess,
                                 cDelegate<sResponseArgs>* onError) = 0;
     // Posts body as compact JSON ("{}" when null). onResponse gets the parsed reply table (valid during
-    // the call) on status 200 or 204 with a JSON object; otherwise onError gets null.
+    // the call) on status 200 or 204 with a JSON object; otherwise onError gets a table (valid during the
+    // call) with "code", the HTTP status (0 when none arrived), and "error", why the request failed.
     virtual cTask* postJsonAsync(const char* url, cTable* body, unsigned timeout, void* userData,
                                  cDelegate<cTable>* onResponse, cDelegate<cTable>* onError) = 0;
 };

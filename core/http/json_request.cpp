@@ -29,19 +29,29 @@ void cJsonRequest::work(cTask*, cTable* args) {
         code = transfer.perform();
     }
     body_.reset();
-    if (isSuccess(code, eSuccess::OkOrEmpty)) {
+    std::string reason = transfer.failure(code, eSuccess::OkOrEmpty);
+    if (reason.empty()) {
         cOwner<cTable> table(createTable());
         if (table->fromJson(reply.data(), static_cast<int>(reply.size())))
             reply_ = std::move(table);
+        else
+            reason = "the reply is not a JSON object";
     }
+    storeReason(args, reason);
     args->addInt("code", static_cast<int32_t>(code));
 }
 
 void cJsonRequest::complete(cTable* args, void* userData) {
-    if (reply_ && isSuccess(args->getInt("code"), eSuccess::OkOrEmpty))
+    if (reply_ && isSuccess(args->getInt("code"), eSuccess::OkOrEmpty)) {
         invoke(delegates_.success, reply_.get(), userData);
-    else
-        invoke(delegates_.error, static_cast<cTable*>(nullptr), userData);
+        return;
+    }
+    // The failure as a small table of its own, released after the call like a reply.
+    cOwner<cTable> failure(createTable());
+    failure->addInt("code", args->getInt("code"));
+    const char* reason = args->getString("error");
+    failure->addString("error", reason ? reason : "");
+    invoke(delegates_.error, failure.get(), userData);
 }
 
 } // namespace qv::http

@@ -23,6 +23,7 @@ void cPlainRequest::work(cTask*, cTable* args) {
         transfer.receiveInto(&reply, kMaxReplyBytes);
         code = transfer.perform();
     }
+    storeReason(args, transfer.failure(code, eSuccess::OkOrEmpty));
     if (isSuccess(code, eSuccess::OkOrEmpty)) {
         // Kept as bytes with a terminator after them, so a binary body arrives whole and a text body can
         // be read as a C string.
@@ -37,10 +38,10 @@ void cPlainRequest::complete(cTable* args, void* userData) {
     const int code = args->getInt("code");
     if (isSuccess(code, eSuccess::OkOrEmpty)) {
         const auto* content = static_cast<const char*>(args->getData("content"));
-        sResponseArgs response{code, content, args->getInt("length")};
+        sResponseArgs response{code, content, args->getInt("length"), nullptr};
         invoke(delegates_.success, &response, userData);
     } else {
-        sResponseArgs response{code, nullptr, 0};
+        sResponseArgs response{code, nullptr, 0, args->getString("error")};
         invoke(delegates_.error, &response, userData);
     }
 }

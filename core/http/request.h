@@ -8,6 +8,7 @@
 #include "core/value/table.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace qv::http {
@@ -68,6 +69,15 @@ void forwardReport(const sDelegates<A>& delegates, const sTaskArgs& report, void
     A record;
     std::memcpy(&record, report.data, sizeof record);
     invoke(delegates.progress, &record, userData);
+}
+
+// Stores reason as "error" in args and returns the stored text, or null (nothing stored) when reason is
+// empty: the request succeeded.
+inline const char* storeReason(cTable* args, const std::string& reason) {
+    if (reason.empty())
+        return nullptr;
+    args->addString("error", reason.c_str(), static_cast<int>(reason.size()));
+    return args->getString("error");
 }
 
 // The final record of a download or upload, stored under "args" by the work step.

@@ -14,7 +14,7 @@ cUploadRequest::cUploadRequest(sTransferSettings settings, cStream* stream,
 
 void cUploadRequest::work(cTask* task, cTable* args) {
     task_ = task;
-    record_ = {stream_, stream_ ? stream_->getSize() : 0, 0, 0};
+    record_ = {stream_, stream_ ? stream_->getSize() : 0, 0, 0, nullptr};
     task->postProgress(&record_, sizeof record_);
     long code = 0;
     cCurlTransfer transfer;
@@ -29,6 +29,7 @@ void cUploadRequest::work(cTask* task, cTable* args) {
         code = transfer.perform();
     }
     record_.code = static_cast<int>(code);
+    record_.error = storeReason(args, stream_ ? transfer.failure(code, eSuccess::Ok) : "no stream was given");
     args->addData("args", &record_, sizeof record_);
     args->addInt("code", static_cast<int32_t>(code));
 }

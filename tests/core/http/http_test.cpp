@@ -53,6 +53,8 @@ struct sCalls {
     std::string content;
     std::string json;
     bool replyWasNull = false;
+    std::string error;   // the reason handed to the error call
+    int code = 0;        // the status in postJsonAsync's error table
     std::string outcome; // "success" or "error" once completed
 };
 
@@ -129,6 +131,7 @@ protected:
                                       on<sDownloadArgs>(calls,
                                                         [](sCalls& c, sDownloadArgs* a) {
                                                             c.download = *a;
+                                                            c.error = a->error ? a->error : "(null)";
                                                             c.outcome = "error";
                                                         })),
                   nullptr);
@@ -149,6 +152,7 @@ protected:
                       on<sResponseArgs>(calls,
                                         [](sCalls& k, sResponseArgs* a) {
                                             k.response = *a;
+                                            k.error = a->error ? a->error : "(null)";
                                             k.outcome = "error";
                                         })),
                   nullptr);
@@ -165,6 +169,11 @@ protected:
                                       on<cTable>(calls,
                                                  [](sCalls& c, cTable* reply) {
                                                      c.replyWasNull = reply == nullptr;
+                                                     if (reply) {
+                                                         const char* error = reply->getString("error");
+                                                         c.error = error ? error : "(null)";
+                                                         c.code = reply->getInt("code");
+                                                     }
                                                      c.outcome = "error";
                                                  })),
                   nullptr);
@@ -533,9 +542,57 @@ TEST_F(HttpTest, PostJsonAsyncParsesObjectsAndRefusesTheRest) {
         postJson(getHttp(), url(c.path), nullptr, calls);
         EXPECT_EQ(calls.outcome, c.outcome) << c.path;
         if (calls.outcome == "error") {
-            EXPECT_TRUE(calls.replyWasNull) << c.path;
+            EXPECT_FALSE(calls.replyWasNull) << c.path << ": the failure comes with its reason";
+            EXPECT_FALSE(calls.error.empty()) << c.path;
         }
     }
+}
+
+TEST_F(HttpTest, FailuresSayWhy) {
+    cHttpCURL untrusting(nullptr, -1);
+    untrusting.caBundle = "";
+    cHttpCURL trusting(nullptr, -1);
+    trusting.caBundle = certificates_.caFile.c_str();
+    trusting.stallSeconds = 1;
+    const struct {
+        const char* what;
+        cHttp* http;
+        std::string address;
+        const char* word; // the reason names it
+    } downloads[] = {
+        {"untrusted certificate", &untrusting, secure_->url("/text"), "certificate"},
+        {"stall", &trusting, url("/stall"), "stalled"},
+        {"https to http", &trusting, secure_->url("/to?url=" + url("/text")), "redirect"},
+        {"another protocol", &trusting, url("/to?url=file:///etc/hostname"), "redirect"},
+        {"refused connection", &trusting, "http://127.0.0.1:1/", "refused"},
+        {"status", &trusting, url("/status/404"), "404"},
+    };
+    std::vector<std::string> reasons;
+    for (const auto& c : downloads) {
+        sCalls calls;
+        tMemory stream(createMemoryStream());
+        downloadAsync(c.http, c.address, 0, calls, stream.get());
+        ASSERT_EQ(calls.outcome, "error") << c.what;
+        EXPECT_NE(calls.error.find(c.word), std::string::npos) << c.what << ": " << calls.error;
+        reasons.push_back(calls.error);
+    }
+
+    sCalls tooLarge;
+    request(url("/endless"), HTTP_GET, tooLarge);
+    ASSERT_EQ(tooLarge.outcome, "error");
+    EXPECT_EQ(tooLarge.response.code, 0);
+    EXPECT_NE(tooLarge.error.find("16 MiB"), std::string::npos) << tooLarge.error;
+    reasons.push_back(tooLarge.error);
+
+    sCalls json;
+    postJson(getHttp(), url("/status/500"), nullptr, json);
+    ASSERT_EQ(json.outcome, "error");
+    EXPECT_EQ(json.code, 500);
+    EXPECT_NE(json.error.find("500"), std::string::npos) << json.error;
+
+    for (size_t i = 0; i < reasons.size(); ++i)
+        for (size_t j = i + 1; j < reasons.size(); ++j)
+            EXPECT_NE(reasons[i], reasons[j]);
 }
 
 TEST_F(HttpTest, RequestAsyncAndUploadAsync) {
