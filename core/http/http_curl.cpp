@@ -11,7 +11,7 @@
 #include "core/http/request_delegate.h"
 #include "core/http/text_match.h"
 #include "core/http/upload_request.h"
-#include "core/platform/system.h"
+#include "core/platform/process.h"
 #include "core/stream/stream.h"
 #include "core/stream/stream_memory.h"
 #include "core/task/task_system.h"
