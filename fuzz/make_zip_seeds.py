@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed archives of the zip_extract fuzz target into fuzz/corpus/zip_extract: a plain
 package, names that try to leave the destination, a stored symbolic link, a name in a Chinese code
-page, a corrupted and a truncated entry. Run it again after changing it; the seeds are committed."""
+page, a corrupted and a truncated entry. Run it again after changing it; the seeds are committed.
+zip64-sizes.zip, with its sizes escaped into zip64 extra fields, was made by Info-ZIP's "zip -fz" and is
+committed as it is, as are the seeds named after faults the fuzzer found."""
 
 import io
 import os

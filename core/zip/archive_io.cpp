@@ -2,115 +2,20 @@
 
 #include "core/platform/file_open.h"
 #include "core/platform/system.h"
-#include "core/zip/zip_format.h"
+#include "core/zip/read_file.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
+#include <utility>
 
 namespace qv::zip {
 
 namespace {
 
-// An archive open for reading: the one owner of its runtime file, made by openForReading and deleted
-// by closeForReading, the callbacks minizip's reader calls on the thread that uses it.
-class cReadFile {
-public:
-    cReadFile(std::FILE* file, uint64_t size) : file_(file), size_(size) {
-        // The windows are the buffer; the runtime's own would only copy everything once more.
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-    }
-    ~cReadFile() { std::fclose(file_); }
-    cReadFile(const cReadFile&) = delete;
-    cReadFile& operator=(const cReadFile&) = delete;
-
-    uLong read(void* out, uLong size) {
-        auto* to = static_cast<char*>(out);
-        uLong done = 0;
-        while (done < size && position_ < size_) {
-            const sWindow* window = windowAt(position_);
-            if (!window && !(window = refill(position_)))
-                break;
-            const size_t offset = static_cast<size_t>(position_ - window->start);
-            const size_t count = std::min<size_t>(size - done, window->length - offset);
-            std::memcpy(to + done, window->bytes.get() + offset, count);
-            position_ += count;
-            done += static_cast<uLong>(count);
-        }
-        return done;
-    }
-
-    long seek(ZPOS64_T offset, int origin) {
-        switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            position_ = offset;
-            return 0;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            position_ += offset;
-            return 0;
-        case ZLIB_FILEFUNC_SEEK_END:
-            position_ = size_ + offset;
-            return 0;
-        default:
-            return -1;
-        }
-    }
-
-    ZPOS64_T tell() const { return position_; }
-    bool failed() const { return failed_; }
-
-private:
-    struct sWindow {
-        std::unique_ptr<char[]> bytes;
-        uint64_t start = 0;
-        size_t length = 0;
-        uint64_t lastUse = 0;
-    };
-
-    sWindow* windowAt(uint64_t position) {
-        for (sWindow& window : windows_) {
-            if (window.length > 0 && position >= window.start && position - window.start < window.length) {
-                window.lastUse = ++uses_;
-                return &window;
-            }
-        }
-        return nullptr;
-    }
-
-    // The least recently used window, filled from position on.
-    sWindow* refill(uint64_t position) {
-        sWindow* window =
-            std::min_element(std::begin(windows_), std::end(windows_),
-                             [](const sWindow& a, const sWindow& b) { return a.lastUse < b.lastUse; });
-        if (!window->bytes)
-            window->bytes = std::make_unique_for_overwrite<char[]>(kReadWindowSize);
-        window->start = position;
-        window->length = 0;
-        if (!platform::seekFile(file_, static_cast<int64_t>(position))) {
-            failed_ = true;
-            return nullptr;
-        }
-        window->length = std::fread(window->bytes.get(), 1, kReadWindowSize, file_);
-        if (window->length < kReadWindowSize && std::ferror(file_))
-            failed_ = true;
-        window->lastUse = ++uses_;
-        return window->length > 0 ? window : nullptr;
-    }
-
-    std::FILE* file_;
-    uint64_t size_;
-    uint64_t position_ = 0;
-    sWindow windows_[2];
-    uint64_t uses_ = 0;
-    bool failed_ = false;
-};
-
 cReadFile* readFile(voidpf stream) {
     return static_cast<cReadFile*>(stream);
 }
 
-voidpf ZCALLBACK openForReading(voidpf /*opaque*/, const void* path, int mode) {
+voidpf ZCALLBACK openForReading(voidpf opaque, const void* path, int mode) {
     if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
     const auto* text = static_cast<const char*>(path);
@@ -119,12 +24,16 @@ voidpf ZCALLBACK openForReading(voidpf /*opaque*/, const void* path, int mode) {
     bool isDirectory = false;
     if (!platform::getFileInfo(text, size, writeTime, isDirectory) || isDirectory)
         return nullptr;
-    std::FILE* file = platform::openFile(text, "rb", true);
-    return file ? new cReadFile(file, static_cast<uint64_t>(size)) : nullptr;
+    cFileOwner file(platform::openFile(text, "rb", true));
+    if (!file)
+        return nullptr;
+    auto* opened = new cReadFile(std::move(file), static_cast<uint64_t>(size));
+    *static_cast<cReadFile**>(opaque) = opened;
+    return opened;
 }
 
 uLong ZCALLBACK readForReading(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
-    return readFile(stream)->read(buffer, size);
+    return static_cast<uLong>(readFile(stream)->read(buffer, size));
 }
 
 uLong ZCALLBACK writeForReading(voidpf /*opaque*/, voidpf /*stream*/, const void* /*buffer*/,
@@ -137,10 +46,24 @@ ZPOS64_T ZCALLBACK tellForReading(voidpf /*opaque*/, voidpf stream) {
 }
 
 long ZCALLBACK seekForReading(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
-    return readFile(stream)->seek(offset, origin);
+    cReadFile* file = readFile(stream);
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        file->seek(offset);
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        file->seek(file->tell() + offset);
+        return 0;
+    case ZLIB_FILEFUNC_SEEK_END:
+        file->seek(file->size() + offset);
+        return 0;
+    default:
+        return -1;
+    }
 }
 
-int ZCALLBACK closeForReading(voidpf /*opaque*/, voidpf stream) {
+int ZCALLBACK closeForReading(voidpf opaque, voidpf stream) {
+    *static_cast<cReadFile**>(opaque) = nullptr;
     delete readFile(stream);
     return 0;
 }
@@ -164,8 +87,9 @@ voidpf ZCALLBACK openForWriting(voidpf /*opaque*/, const void* path, int mode) {
 
 } // namespace
 
-zlib_filefunc64_def readerFileFunctions() {
+zlib_filefunc64_def readerFileFunctions(cReadFile*& opened) {
     zlib_filefunc64_def functions{};
+    functions.opaque = &opened;
     functions.zopen64_file = openForReading;
     functions.zread_file = readForReading;
     functions.zwrite_file = writeForReading;

@@ -6,14 +6,15 @@
 
 namespace qv::zip {
 
+class cReadFile;
+
 // Both open archives by UTF-8 path through the platform layer (wide paths on Windows) and never lock
 // other readers and writers out.
 //
-// For reading, through two read-ahead windows: minizip seeks before nearly every read and moves
-// between the central directory and the entries' data for each entry, which through a runtime file
-// costs a system call per seek and re-reads the same blocks. The windows serve those seeks and reads
-// from memory, one system call per window filled.
-zlib_filefunc64_def readerFileFunctions();
+// For reading, through a cReadFile (see there). While minizip holds the archive open, opened points at
+// that file, so that entry data can be read from it directly; it is null again once minizip closes it.
+// opened must outlive every use of the functions.
+zlib_filefunc64_def readerFileFunctions(cReadFile*& opened);
 // For writing, minizip's own runtime-file functions.
 zlib_filefunc64_def writerFileFunctions();
 

@@ -6,7 +6,7 @@ namespace qv::zip {
 
 bool cArchiveReader::open(const char* path) {
     close();
-    zlib_filefunc64_def functions = readerFileFunctions();
+    zlib_filefunc64_def functions = readerFileFunctions(file_);
     handle_ = unzOpen2_64(path, &functions);
     return handle_ != nullptr;
 }

@@ -15,21 +15,32 @@ struct sEntryInfo {
     std::string storedName; // exactly as stored: forward slashes, the archive's own encoding
     std::string name;       // storedName as UTF-8
     uint64_t size = 0;      // uncompressed
-    bool hasNul = false;    // the stored name holds a NUL byte, so text functions would read less of it
+    uint64_t compressedSize = 0;
+    unsigned long crc = 0;
+    unsigned long method = 0; // 0 stored, 8 deflated, anything else unreadable here
+    bool hasNul = false;      // the stored name holds a NUL byte, so text functions would read less of it
     bool isFolder = false;
     bool isLink = false; // stored by a Unix system as a symbolic link
     bool isEncrypted = false;
+    // A size was escaped as 0xFFFFFFFF without the zip64 extra field that should hold it.
+    bool hasBrokenSizes = false;
 };
 
-// Reads the archive's current entry into out. nameBuffer is scratch space kept by the caller across
-// entries, so that a name costs no allocation of its own.
-bool readEntryInfo(unzFile archive, std::vector<char>& nameBuffer, sEntryInfo& out);
+// Scratch space kept by the caller across entries, so that reading an entry costs no allocation.
+struct sEntryScratch {
+    std::vector<char> name;
+    std::vector<char> extra;
+};
+
+// Reads the archive's current entry from the central directory into out. Sizes escaped as 0xFFFFFFFF are
+// taken from the entry's zip64 extra field, which not every minizip build reads.
+[[nodiscard]] bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out);
 
 // The parts of an entry's UTF-8 name read as a path below the destination folder, '/' and '\' both
 // separating; empty and "." parts are dropped. False for a name that could reach anywhere else: a
 // leading separator, a ':' anywhere (drive prefixes, and alternate streams on Windows), or a part made
 // only of dots and spaces other than "." (Windows drops trailing dots and spaces, so "..." and ". ."
 // would read as "..").
-bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
+[[nodiscard]] bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
 
 } // namespace qv::zip

@@ -36,11 +36,13 @@ int clampCount(uint64_t count) {
 
 } // namespace
 
-// Keeps the archive's current entry open for reading, for one extraction on its thread. Closing it is
-// where minizip compares the CRC of what was read with the stored one.
+// Keeps the archive's current entry open in minizip for one look on its thread: opening it checks the
+// local header against the central directory and finds where the entry's data begins. The data is read
+// by cEntryReader, so the entry is opened raw, without inflate state of its own.
 class cOpenEntry {
 public:
-    explicit cOpenEntry(unzFile archive) : archive_(archive), open_(unzOpenCurrentFile(archive) == UNZ_OK) {}
+    explicit cOpenEntry(unzFile archive)
+        : archive_(archive), open_(unzOpenCurrentFile2(archive, nullptr, nullptr, 1) == UNZ_OK) {}
     ~cOpenEntry() {
         if (open_)
             unzCloseCurrentFile(archive_);
@@ -49,11 +51,7 @@ public:
     cOpenEntry& operator=(const cOpenEntry&) = delete;
 
     bool isOpen() const { return open_; }
-    // False when the entry's data was corrupt (a CRC mismatch) or could not be closed.
-    bool close() {
-        open_ = false;
-        return unzCloseCurrentFile(archive_) == UNZ_OK;
-    }
+    uint64_t dataOffset() const { return unzGetCurrentFileZStreamPos64(archive_); }
 
 private:
     unzFile archive_;
@@ -93,10 +91,7 @@ bool cExtractor::extractAll(const char* folder, void* param, cDelegate<sZipArgs>
 bool cExtractor::extractFile(const char* path, const char* name) {
     if (!path || !*path || !name || !locate(name))
         return false;
-    if (entry_.isEncrypted || !acceptCurrent())
-        return false;
-    cOpenEntry open(archive_);
-    if (!open.isOpen())
+    if (entry_.isEncrypted || entry_.hasBrokenSizes || !acceptCurrent() || !startReading())
         return false;
     // The caller chose the whole path, so its folders are made as they are, links included.
     const std::string target = nativePath(path);
@@ -104,19 +99,18 @@ bool cExtractor::extractFile(const char* path, const char* name) {
         return false;
     if (entry_.isFolder)
         return true;
-    return writeFile(open, folderOf(target), target, false);
+    return writeFile(folderOf(target), target, false);
 }
 
 cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
-    if (!readEntryInfo(archive_, nameBuffer_, entry_))
+    if (!readEntryInfo(archive_, scratch_, entry_) || entry_.hasBrokenSizes)
         return eOutcome::Failed;
     // Without a password an encrypted entry cannot be read: it is skipped like any unreadable one.
     if (entry_.isEncrypted)
         return eOutcome::Skipped;
     if (!acceptCurrent())
         return eOutcome::Failed;
-    cOpenEntry open(archive_);
-    if (!open.isOpen())
+    if (!startReading())
         return eOutcome::Skipped;
     if (entry_.isFolder)
         return makeFoldersBelowRoot(parts_.size(), nullptr) ? eOutcome::Written : eOutcome::Failed;
@@ -129,7 +123,12 @@ cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
         folder += parts_[i];
     }
     const std::string target = folder + platform::separator() + parts_.back();
-    return writeFile(open, folder, target, folderMade) ? eOutcome::Written : eOutcome::Failed;
+    return writeFile(folder, target, folderMade) ? eOutcome::Written : eOutcome::Failed;
+}
+
+bool cExtractor::startReading() {
+    const cOpenEntry open(archive_);
+    return open.isOpen() && reader_.start(file_, open.dataOffset(), entry_);
 }
 
 bool cExtractor::acceptCurrent() {
@@ -142,7 +141,7 @@ bool cExtractor::acceptCurrent() {
 bool cExtractor::locate(const char* name) {
     const size_t length = std::strlen(name);
     for (int step = unzGoToFirstFile(archive_); step == UNZ_OK; step = unzGoToNextFile(archive_)) {
-        if (!readEntryInfo(archive_, nameBuffer_, entry_))
+        if (!readEntryInfo(archive_, scratch_, entry_))
             return false;
         if (entry_.name.size() == length &&
             cUtil::memcmpIgnoreCase(entry_.name.data(), name, static_cast<int>(length)) == 0)
@@ -215,8 +214,7 @@ cExtractor::eFolder cExtractor::ensureFolderBelowRoot(const std::string& path) {
     }
 }
 
-bool cExtractor::writeFile(cOpenEntry& open, const std::string& folder, const std::string& target,
-                           bool folderMade) {
+bool cExtractor::writeFile(const std::string& folder, const std::string& target, bool folderMade) {
     // The rename below replaces a link rather than follow it, and refuses a folder, so a folder this
     // call made needs no look: only this call's own files can be there.
     switch (folderMade ? platform::eNodeKind::Missing : platform::nodeKind(target.c_str())) {
@@ -237,17 +235,15 @@ bool cExtractor::writeFile(cOpenEntry& open, const std::string& folder, const st
     if (!copyBuffer_)
         copyBuffer_ = std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
     for (uint64_t left = entry_.size; left > 0;) {
-        const auto want = static_cast<unsigned>(std::min<uint64_t>(left, kCopyBufferSize));
-        const int got = unzReadCurrentFile(archive_, copyBuffer_.get(), want);
+        const size_t got = reader_.read(copyBuffer_.get(), std::min<uint64_t>(left, kCopyBufferSize));
         // Data that ends before the stated size, or cannot be inflated, fails the entry.
-        if (got <= 0)
+        if (got == 0)
             return false;
-        const auto bytes = static_cast<size_t>(got);
-        if (std::fwrite(copyBuffer_.get(), 1, bytes, temp.get()) != bytes || std::fflush(temp.get()) != 0)
+        if (std::fwrite(copyBuffer_.get(), 1, got, temp.get()) != got || std::fflush(temp.get()) != 0)
             return false;
-        left -= bytes;
+        left -= got;
     }
-    return open.close() && temp.commit(target);
+    return reader_.finish() && temp.commit(target);
 }
 
 } // namespace qv::zip

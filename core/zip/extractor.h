@@ -3,6 +3,7 @@
 // Internal to qvcore.
 
 #include "core/zip/entry_info.h"
+#include "core/zip/entry_reader.h"
 #include "core/zip/zip.h"
 
 #include <minizip/unzip.h>
@@ -14,17 +15,18 @@
 
 namespace qv::zip {
 
-class cOpenEntry;
+class cReadFile;
 
-// One extraction call over an open archive, which it borrows and whose current entry it moves. It owns
-// the copy buffer (made at the first file written, gone with the object) and remembers the folders it
-// has checked or made below the destination during the call. Used by the calling thread only.
+// One extraction call over an open archive, which it borrows with its file and whose current entry it
+// moves. It owns the copy buffer (made at the first file written, gone with the object) and the entry
+// reader, and remembers the folders it has checked or made below the destination during the call. Used
+// by the calling thread only.
 class cExtractor {
 public:
-    explicit cExtractor(unzFile archive) : archive_(archive) {}
+    cExtractor(unzFile archive, cReadFile& file) : archive_(archive), file_(file) {}
 
-    bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
-    bool extractFile(const char* path, const char* name);
+    [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
+    [[nodiscard]] bool extractFile(const char* path, const char* name);
 
 private:
     enum class eOutcome { Written, Skipped, Failed };
@@ -33,19 +35,23 @@ private:
     // Whether the current entry may be extracted at all; fills parts_.
     bool acceptCurrent();
     bool locate(const char* name);
+    // Starts reader_ on the current entry; false when its data cannot be read.
+    bool startReading();
     enum class eFolder { Failed, Existing, Made };
 
     // The first count parts of parts_ as folders below the destination, none of them a link. made
     // (when not null) says whether this call made the last of them.
     bool makeFoldersBelowRoot(size_t count, bool* made);
     eFolder ensureFolderBelowRoot(const std::string& path);
-    // The opened current entry to target in folder, which exists. In a folder this call made, only this
-    // call's own files can be at target, so it is not looked at first.
-    bool writeFile(cOpenEntry& open, const std::string& folder, const std::string& target, bool folderMade);
+    // The current entry, started in reader_, to target in folder, which exists. In a folder this call
+    // made, only this call's own files can be at target, so it is not looked at first.
+    bool writeFile(const std::string& folder, const std::string& target, bool folderMade);
 
     unzFile archive_;
+    cReadFile& file_;
+    cEntryReader reader_;
     sEntryInfo entry_;
-    std::vector<char> nameBuffer_;
+    sEntryScratch scratch_;
     std::vector<std::string> parts_;
     std::unique_ptr<char[]> copyBuffer_;
     std::string root_;

@@ -11,14 +11,28 @@ namespace qv::zip {
 constexpr size_t kCopyBufferSize = 4194304;
 // Each of the two read-ahead windows over an archive being read.
 constexpr size_t kReadWindowSize = 262144;
+// The compressed bytes handed to inflate at a time.
+constexpr size_t kInflateInputSize = 65536;
 // The format stores a name's length in 16 bits.
 constexpr size_t kLongestEntryName = 0xFFFF;
+// So is an extra field's.
+constexpr size_t kLongestExtraField = 0xFFFF;
 // How many temporary names are tried in a folder before a write gives up.
 constexpr int kTempNameAttempts = 8;
 // Sources from this size on are added as zip64 entries: below it even incompressible data, which
 // deflate grows slightly, stays within the 32-bit size fields.
 constexpr int64_t kZip64From = int64_t{1} << 31;
 constexpr int kCompressionLevel = 9;
+
+// A 32-bit size of this value stands for a 64-bit one in the zip64 extra field (id 1), whose blocks
+// each start with a 16-bit id and a 16-bit length.
+constexpr uint64_t kEscapedSize = 0xFFFFFFFF;
+constexpr uint64_t kZip64ExtraId = 0x0001;
+constexpr size_t kExtraHeaderSize = 4;
+
+// Compression methods.
+constexpr unsigned long kStored = 0;
+constexpr unsigned long kDeflated = 8;
 
 // General-purpose flags.
 constexpr unsigned long kEncryptedFlag = 0x0001;

@@ -28,11 +28,12 @@ bool cZipImp::addFile(const char* name, const char* source) {
 }
 
 bool cZipImp::extractFile(const char* path, const char* name) {
-    return reader_.isOpen() && qv::zip::cExtractor(reader_.get()).extractFile(path, name);
+    return reader_.isOpen() && qv::zip::cExtractor(reader_.get(), *reader_.file()).extractFile(path, name);
 }
 
 bool cZipImp::extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) {
-    return reader_.isOpen() && qv::zip::cExtractor(reader_.get()).extractAll(folder, param, delegate);
+    return reader_.isOpen() &&
+           qv::zip::cExtractor(reader_.get(), *reader_.file()).extractAll(folder, param, delegate);
 }
 
 cZip* createZip() {

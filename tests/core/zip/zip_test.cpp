@@ -1,5 +1,7 @@
 #include "core/zip/zip.h"
 
+#include "core/base/owner.h"
+
 #include "support/env.h"
 #include "support/temp_dir.h"
 
@@ -12,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +27,7 @@ constexpr unsigned long kUtf8Flag = 0x0800;
 constexpr unsigned long kMadeByUnix = (3ul << 8) | 30;
 constexpr unsigned long kLinkAttributes = 0120777ul << 16;
 
-struct cZipRelease {
-    void operator()(cZip* zip) const { zip->release(); }
-};
-using cZipPtr = std::unique_ptr<cZip, cZipRelease>;
+using cZipPtr = cOwner<cZip>;
 
 cZipPtr openForReading(const std::string& path) {
     cZipPtr zip(createZip());
@@ -163,10 +161,6 @@ public:
     std::vector<sProgress> calls;
 };
 
-struct cDelegateRelease {
-    void operator()(cDelegate<sZipArgs>* delegate) const { delegate->release(); }
-};
-
 class ZipTest : public ::testing::Test {
 protected:
     std::string archivePath() const { return temp.file("package.zip"); }
@@ -222,7 +216,7 @@ TEST_F(ZipTest, ExtractAllMakesFoldersAndReportsEveryEntryInOrder) {
     writeArchive(archivePath(), {{"docs/", ""}, {"docs/a.txt", "alpha"}, {"b.txt", "beta"}});
     cZipPtr zip = openForReading(archivePath());
     cProgressLog log;
-    const std::unique_ptr<cDelegate<sZipArgs>, cDelegateRelease> delegate(log.delegate());
+    const cOwner<cDelegate<sZipArgs>> delegate(log.delegate());
     int param = 0;
     // A trailing separator on the destination names the same folder.
     ASSERT_TRUE(zip->extractAll((bytesOf(dest()) + "/").c_str(), &param, delegate.get()));
@@ -292,7 +286,7 @@ TEST_F(ZipTest, EmptyArchiveIsFalseAndCreatesNothing) {
         const bool opened = zip->open(path.c_str(), "rb");
         EXPECT_TRUE(opened || path == archivePath());
         cProgressLog log;
-        const std::unique_ptr<cDelegate<sZipArgs>, cDelegateRelease> delegate(log.delegate());
+        const cOwner<cDelegate<sZipArgs>> delegate(log.delegate());
         EXPECT_FALSE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, delegate.get()));
         EXPECT_FALSE(fs::exists(dest()));
         EXPECT_TRUE(log.calls.empty());
@@ -306,7 +300,7 @@ TEST_F(ZipTest, EncryptedEntriesAreSkippedWithoutProgress) {
     writeArchive(archivePath(), {secret, {"plain.txt", "open"}});
     cZipPtr zip = openForReading(archivePath());
     cProgressLog log;
-    const std::unique_ptr<cDelegate<sZipArgs>, cDelegateRelease> delegate(log.delegate());
+    const cOwner<cDelegate<sZipArgs>> delegate(log.delegate());
     ASSERT_TRUE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, delegate.get()));
     EXPECT_EQ(tree(dest()), std::vector<std::string>{"plain.txt"});
     ASSERT_EQ(log.calls.size(), 1u);
@@ -362,7 +356,7 @@ TEST_F(ZipTest, AnsiNamesAreWrittenUnderTheirUtf8Form) {
     writeArchive(archivePath(), {entry, {"ascii.txt", "plain", 0}});
     cZipPtr zip = openForReading(archivePath());
     cProgressLog log;
-    const std::unique_ptr<cDelegate<sZipArgs>, cDelegateRelease> delegate(log.delegate());
+    const cOwner<cDelegate<sZipArgs>> delegate(log.delegate());
     ASSERT_TRUE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, delegate.get()));
     EXPECT_EQ(tree(dest()), (std::vector<std::string>{"ascii.txt", "中文/", utf8}));
     EXPECT_EQ(readFile(dest() / fs::u8path(utf8)), "gbk");
@@ -576,6 +570,152 @@ TEST_F(ZipTest, CentralDirectoryThatBreaksOffFailsExtraction) {
     cZipPtr zip = openForReading(archivePath());
     EXPECT_FALSE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, nullptr));
     EXPECT_EQ(tree(dest()), std::vector<std::string>{"a.txt"});
+}
+
+// ---- zip64 sizes ----
+
+TEST_F(ZipTest, SizesEscapedIntoTheZip64FieldAreRead) {
+    // As Info-ZIP's "zip -fz" writes even small files: the central directory's uncompressed sizes are
+    // 0xFFFFFFFF with the real ones in a zip64 extra field, the local headers escape both sizes.
+    const std::string fixture = std::string(QV_SOURCE_DIR) + "/tests/core/zip/data/zip64-sizes.zip";
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + " of a text that zip deflates\n";
+    cZipPtr zip = openForReading(fixture);
+    ASSERT_TRUE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, nullptr));
+    EXPECT_EQ(tree(dest()), (std::vector<std::string>{"b.txt", "docs/", "docs/a.txt"}));
+    EXPECT_EQ(readFile(dest() / "docs" / "a.txt"), text);
+    EXPECT_EQ(readFile(dest() / "b.txt"), "stored\n");
+    const fs::path single = temp.path() / "single.txt";
+    ASSERT_TRUE(zip->extractFile(bytesOf(single).c_str(), "DOCS/A.TXT"));
+    EXPECT_EQ(readFile(single), text);
+}
+
+void put(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// How one entry's sizes are written; the entry is the only one in its archive.
+struct sZip64Case {
+    const char* description;
+    bool deflated;
+    bool escapeSize;       // the central directory's uncompressed size is 0xFFFFFFFF
+    bool escapeCompressed; // and its compressed size
+    bool extracts;
+    bool localEscaped = true;   // the local header escapes both sizes, with both in a zip64 field
+    int centralValues = -1;     // values in the central zip64 field; -1 for one per escaped size
+    int64_t firstValueSkew = 0; // added to the first value of that field
+};
+
+// The archive written byte by byte, as no library writes the damaged forms.
+std::string zip64Archive(const sZip64Case& test, const std::string& name, const std::string& text) {
+    const std::string data = test.deflated ? rawDeflate(text) : text;
+    const uint64_t method = test.deflated ? Z_DEFLATED : 0;
+    const uint64_t crc = crcOf(text);
+    std::string local;
+    if (test.localEscaped) {
+        put(local, 1, 2);
+        put(local, 16, 2);
+        put(local, text.size(), 8);
+        put(local, data.size(), 8);
+    }
+    std::vector<uint64_t> values;
+    if (test.escapeSize)
+        values.push_back(text.size());
+    if (test.escapeCompressed)
+        values.push_back(data.size());
+    if (test.centralValues >= 0)
+        values.resize(static_cast<size_t>(test.centralValues), 0);
+    if (!values.empty())
+        values[0] += static_cast<uint64_t>(test.firstValueSkew);
+    std::string central;
+    if (!values.empty() || test.centralValues == 0) {
+        put(central, 1, 2);
+        put(central, values.size() * 8, 2);
+        for (const uint64_t value : values)
+            put(central, value, 8);
+    }
+    const uint64_t escape = 0xFFFFFFFF;
+    std::string out;
+    put(out, 0x04034b50, 4);
+    put(out, 45, 2); // version needed: zip64
+    put(out, 0, 2);  // flags
+    put(out, method, 2);
+    put(out, 0, 2);    // time
+    put(out, 0x21, 2); // 1980-01-01
+    put(out, crc, 4);
+    put(out, test.localEscaped ? escape : data.size(), 4);
+    put(out, test.localEscaped ? escape : text.size(), 4);
+    put(out, name.size(), 2);
+    put(out, local.size(), 2);
+    out += name + local + data;
+    const size_t directory = out.size();
+    put(out, 0x02014b50, 4);
+    put(out, 45, 2); // made by
+    put(out, 45, 2); // needed
+    put(out, 0, 2);
+    put(out, method, 2);
+    put(out, 0, 2);
+    put(out, 0x21, 2);
+    put(out, crc, 4);
+    put(out, test.escapeCompressed ? escape : data.size(), 4);
+    put(out, test.escapeSize ? escape : text.size(), 4);
+    put(out, name.size(), 2);
+    put(out, central.size(), 2);
+    out.append(2 + 2 + 2 + 4 + 4, '\0'); // comment length, disk, attributes, local header at 0
+    out += name + central;
+    const size_t directorySize = out.size() - directory;
+    put(out, 0x06054b50, 4);
+    put(out, 0, 2 + 2);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, directorySize, 4);
+    put(out, directory, 4);
+    put(out, 0, 2);
+    return out;
+}
+
+TEST_F(ZipTest, Zip64SizesAreReadWhereverEscapedAndCheckedAgainstTheData) {
+    const std::vector<sZip64Case> cases = {
+        {"size escaped, stored", false, true, false, true},
+        {"size escaped, deflated", true, true, false, true},
+        {"compressed size escaped, stored", false, false, true, true},
+        {"compressed size escaped, deflated", true, false, true, true},
+        {"both escaped, deflated", true, true, true, true},
+        {"only the local header escapes", true, false, false, true},
+        // minizip compares the local header's sizes with the central directory's 32-bit fields.
+        {"central directory escapes, local header does not", true, true, true, false, false},
+        {"escaped without a zip64 field", true, true, false, false, true, 0},
+        {"both escaped, one value in the field", true, true, true, false, true, 1},
+        {"zip64 size larger than the data", true, true, false, false, true, -1, 100},
+        {"zip64 size smaller than the data", true, true, false, false, true, -1, -10},
+        {"zip64 size larger than the stored data", false, true, false, false, true, -1, 100},
+        {"zip64 compressed size cuts the stream", true, false, true, false, true, -1, -8},
+        {"zip64 compressed size past the end of the file", false, false, true, false, true, -1, 1000},
+    };
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "zip64 entry line " + std::to_string(i) + "\n";
+    for (const sZip64Case& test : cases) {
+        SCOPED_TRACE(test.description);
+        const cTempDir root;
+        const fs::path destination = root.path() / "dest";
+        writeFile(root.path() / "z.zip", zip64Archive(test, "z.txt", text));
+        cZipPtr zip = openForReading(root.file("z.zip"));
+        EXPECT_EQ(zip->extractAll(bytesOf(destination).c_str(), nullptr, nullptr), test.extracts);
+        EXPECT_EQ(zip->extractFile(bytesOf(root.path() / "single.txt").c_str(), "z.txt"), test.extracts);
+        if (test.extracts) {
+            EXPECT_EQ(readFile(destination / "z.txt"), text);
+            EXPECT_EQ(readFile(root.path() / "single.txt"), text);
+        } else {
+            // The destination folder may have been made; nothing is in it, nor beside the archive.
+            EXPECT_EQ(tree(destination), std::vector<std::string>{});
+            std::vector<std::string> beside = children(root.path());
+            std::erase(beside, "dest");
+            EXPECT_EQ(beside, std::vector<std::string>{"z.zip"});
+        }
+    }
 }
 
 // ---- writing ----
