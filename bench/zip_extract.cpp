@@ -4,6 +4,7 @@
 //                                     layer over minizip can reach
 // Exit status 0 when the archive was extracted.
 
+#include "core/base/owner.h"
 #include "core/zip/zip.h"
 
 #include <minizip/unzip.h>
@@ -20,10 +21,8 @@ namespace {
 constexpr size_t kBufferSize = 4194304;
 
 bool extractOurs(const char* archive, const char* folder) {
-    cZip* zip = createZip();
-    const bool done = zip->open(archive, "rb") && zip->extractAll(folder, nullptr, nullptr);
-    zip->release();
-    return done;
+    const cOwner<cZip> zip(createZip());
+    return zip->open(archive, "rb") && zip->extractAll(folder, nullptr, nullptr);
 }
 
 // Entry names are joined as stored; folders are made when an entry names one or a file's folder is

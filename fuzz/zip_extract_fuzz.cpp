@@ -4,6 +4,7 @@
 
 #include "fuzz_check.h"
 
+#include "core/base/owner.h"
 #include "core/util/util.h"
 #include "core/zip/zip.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -42,10 +42,6 @@ const fs::path& workFolder() {
     static const cWorkFolder folder;
     return folder.path();
 }
-
-struct cZipRelease {
-    void operator()(cZip* zip) const { zip->release(); }
-};
 
 const std::string& temporaryPrefix() {
     static const std::string prefix = ".qvzip-" + std::to_string(cUtil::getProcessId()) + "-";
@@ -98,11 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(box);
     fs::create_directories(box);
 
-    std::unique_ptr<cZip, cZipRelease> zip(createZip());
+    cOwner<cZip> zip(createZip());
     if (zip->open(archive.string().c_str(), "rb")) {
-        zip->extractAll(destination.string().c_str(), nullptr, nullptr);
+        // Success and failure are both fine here; only what lands on disk is checked.
+        static_cast<void>(zip->extractAll(destination.string().c_str(), nullptr, nullptr));
         checkBox(box, destination, input);
-        zip->extractFile((destination / "package.json").string().c_str(), "PACKAGE.JSON");
+        static_cast<void>(zip->extractFile((destination / "package.json").string().c_str(), "PACKAGE.JSON"));
         checkBox(box, destination, input);
     }
     zip.reset();

@@ -1,5 +1,6 @@
 #include "core/zip/archive_writer.h"
 
+#include "core/base/owner.h"
 #include "core/platform/file_open.h"
 #include "core/platform/system.h"
 #include "core/zip/archive_io.h"
@@ -9,14 +10,6 @@
 #include <memory>
 
 namespace qv::zip {
-
-namespace {
-
-struct cFileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-} // namespace
 
 bool cArchiveWriter::open(const char* path) {
     close();
@@ -41,7 +34,7 @@ bool cArchiveWriter::addFile(const char* name, const char* source) {
     if (!platform::getFileInfo(source, size, writeTime, isDirectory) || isDirectory)
         return false;
     // The source is opened before the entry, so that a missing one leaves no empty entry behind.
-    const std::unique_ptr<std::FILE, cFileClose> in(platform::openFile(source, "rb", true));
+    const cFileOwner in(platform::openFile(source, "rb", true));
     if (!in)
         return false;
     // No timestamp, no attributes, no comment, no password: only the name and the data.

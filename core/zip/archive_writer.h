@@ -16,12 +16,12 @@ public:
     cArchiveWriter& operator=(const cArchiveWriter&) = delete;
 
     // Creates the archive at path (UTF-8), replacing any file there.
-    bool open(const char* path);
+    [[nodiscard]] bool open(const char* path);
     // Writes the central directory and closes the file.
     void close();
     bool isOpen() const { return handle_ != nullptr; }
     // One deflated entry named name (UTF-8) holding the file at source (UTF-8).
-    bool addFile(const char* name, const char* source);
+    [[nodiscard]] bool addFile(const char* name, const char* source);
 
 private:
     zipFile handle_ = nullptr;

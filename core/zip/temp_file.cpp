@@ -23,8 +23,8 @@ std::string tempName(const std::string& folder) {
 } // namespace
 
 cTempFile::~cTempFile() {
-    if (file_)
-        std::fclose(file_);
+    // Closed before it is deleted, which Windows requires.
+    file_.reset();
     if (!path_.empty())
         platform::deleteFile(path_.c_str());
 }
@@ -32,7 +32,7 @@ cTempFile::~cTempFile() {
 bool cTempFile::create(const std::string& folder) {
     for (int attempt = 0; attempt < kTempNameAttempts && !file_; ++attempt) {
         path_ = tempName(folder);
-        file_ = platform::createNewFile(path_.c_str());
+        file_.reset(platform::createNewFile(path_.c_str()));
     }
     if (!file_)
         path_.clear();
@@ -42,8 +42,8 @@ bool cTempFile::create(const std::string& folder) {
 bool cTempFile::commit(const std::string& target) {
     if (!file_)
         return false;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
+    // fclose's result says whether the last buffered bytes reached the file.
+    const bool closed = std::fclose(file_.release()) == 0;
     if (!closed || !platform::renameFile(path_.c_str(), target.c_str(), true))
         return false;
     path_.clear();

@@ -2,6 +2,8 @@
 
 // Internal to qvcore.
 
+#include "core/base/owner.h"
+
 #include <cstdio>
 #include <string>
 
@@ -18,14 +20,14 @@ public:
     cTempFile& operator=(const cTempFile&) = delete;
 
     // A new, empty file in folder (UTF-8, no trailing separator), under a name no other file has.
-    bool create(const std::string& folder);
-    std::FILE* get() const { return file_; }
+    [[nodiscard]] bool create(const std::string& folder);
+    std::FILE* get() const { return file_.get(); }
     // Closes the file and renames it to target, replacing a file there. On failure the temporary file
     // is still removed when the object goes.
-    bool commit(const std::string& target);
+    [[nodiscard]] bool commit(const std::string& target);
 
 private:
-    std::FILE* file_ = nullptr;
+    cFileOwner file_;
     std::string path_;
 };
 

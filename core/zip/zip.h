@@ -27,22 +27,22 @@ public:
     virtual void release() = 0;
     // mode "rb": an existing archive, which other processes may read and write meanwhile. mode "wb": a
     // new archive, replacing any file at path. Any other mode, or an archive already open, fails.
-    virtual bool open(const char* path, const char* mode) = 0;
+    [[nodiscard]] virtual bool open(const char* path, const char* mode) = 0;
     // Ends the archive (a written one gets its central directory now). Harmless when nothing is open.
     virtual void close() = 0;
     // Adds the file at source as an entry named name, deflated at level 9 with the UTF-8 name flag. A
     // source that cannot be opened adds nothing; one that fails while read leaves a short entry behind
     // and returns false. The archive stays usable either way. Sources of 2 GiB and more are written as
     // zip64 entries.
-    virtual bool addFile(const char* name, const char* source) = 0;
+    [[nodiscard]] virtual bool addFile(const char* name, const char* source) = 0;
     // Writes the first entry whose name (as UTF-8) matches name, ignoring ASCII case, to path, creating
     // the missing folders of path. False when there is no such entry or it cannot be written.
-    virtual bool extractFile(const char* path, const char* name) = 0;
+    [[nodiscard]] virtual bool extractFile(const char* path, const char* name) = 0;
     // Extracts every entry below folder, in central-directory order, and after each one invokes delegate
     // (may be null; still the caller's) with param. Encrypted and unreadable entries are skipped. Stops
     // with false at the first entry that fails; entries already written stay. False also when no entry
     // was written at all.
-    virtual bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) = 0;
+    [[nodiscard]] virtual bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) = 0;
 
 protected:
     virtual ~cZip() = default;

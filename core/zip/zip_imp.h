@@ -14,11 +14,11 @@ public:
     cZipImp() = default;
 
     void release() override;
-    bool open(const char* path, const char* mode) override;
+    [[nodiscard]] bool open(const char* path, const char* mode) override;
     void close() override;
-    bool addFile(const char* name, const char* source) override;
-    bool extractFile(const char* path, const char* name) override;
-    bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) override;
+    [[nodiscard]] bool addFile(const char* name, const char* source) override;
+    [[nodiscard]] bool extractFile(const char* path, const char* name) override;
+    [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) override;
 
 private:
     ~cZipImp() override = default;
