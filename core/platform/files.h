@@ -36,10 +36,11 @@ struct sDirEntry {
 };
 // Entries of folder whose names match pattern ('*' and '?' wildcards, case as the platform's file
 // system compares), in the platform's listing order, "." and ".." included when they match. False
-// when the folder cannot be listed.
+// when the folder cannot be listed; a folder that is a symbolic link (on Windows also a junction or
+// mount point) is never listed, with or without trailing separators.
 bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntry>& out);
 // Whether path itself is a symbolic link (on Windows also a junction or mount point), without following
-// it.
+// it. Here and in nodeKind, trailing separators do not make a link count as what it points at.
 bool isSymbolicLink(const char* path);
 enum class eNodeKind { Missing, File, Directory, Link, Other, Unknown };
 // What path itself is, without following it: a symbolic link (on Windows also a junction or mount

@@ -29,6 +29,15 @@ std::string native(const char* path) {
     return out;
 }
 
+// A folder path in native form without trailing separators (a root keeps its one): "link/" names the
+// link itself, not the folder it points at.
+std::string folderPath(const char* path) {
+    std::string out = native(path);
+    while (out.size() > 1 && out.back() == platform::separator() && out[out.size() - 2] != ':')
+        out.pop_back();
+    return out;
+}
+
 std::string join(const std::string& folder, const std::string& name) {
     return folder + platform::separator() + name;
 }
@@ -266,7 +275,7 @@ bool cUtil::deleteDirectory(const char* path, bool recursive) {
 }
 
 bool cUtil::deleteDirectoryU8(const char* path, bool recursive) {
-    return path && *path && removeTree(native(path), recursive);
+    return path && *path && removeTree(folderPath(path), recursive);
 }
 
 bool cUtil::deleteDirectoryW(const qvwchar* path, bool recursive) {

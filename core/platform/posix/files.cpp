@@ -18,6 +18,15 @@ int64_t seconds(const timespec& time) {
     return time.tv_sec > 0 ? static_cast<int64_t>(time.tv_sec) : 0;
 }
 
+// path without its trailing separators (a root keeps its one). POSIX resolves "link/" to what the link
+// points at, so a link is only seen as a link without them.
+std::string withoutTrailingSeparators(const char* path) {
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
 bool copyContents(int from, int to) {
     char buffer[1 << 16];
     for (;;) {
@@ -124,10 +133,17 @@ bool deleteFile(const char* path) {
 }
 
 bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntry>& out) {
-    cDir dir(folder);
-    if (!dir.get())
+    // A folder that is a symbolic link is not listed: O_NOFOLLOW refuses it, and without trailing
+    // separators it cannot slip through as "link/".
+    const int fd =
+        ::open(withoutTrailingSeparators(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const std::string base = std::string(folder) + '/';
+    cDir dir(::fdopendir(fd));
+    if (!dir.get()) {
+        ::close(fd);
+        return false;
+    }
     std::vector<sDirEntry> found;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (::fnmatch(pattern, entry->d_name, 0) != 0)
@@ -135,7 +151,7 @@ bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntr
         sDirEntry item;
         item.name = entry->d_name;
         struct stat info {};
-        if (::lstat((base + item.name).c_str(), &info) == 0) {
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
             item.isLink = S_ISLNK(info.st_mode);
             item.isDirectory = S_ISDIR(info.st_mode);
             item.isFile = S_ISREG(info.st_mode);
@@ -152,12 +168,12 @@ bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntr
 
 bool isSymbolicLink(const char* path) {
     struct stat info {};
-    return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+    return ::lstat(withoutTrailingSeparators(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 eNodeKind nodeKind(const char* path) {
     struct stat info {};
-    if (::lstat(path, &info) != 0)
+    if (::lstat(withoutTrailingSeparators(path).c_str(), &info) != 0)
         return (errno == ENOENT || errno == ENOTDIR) ? eNodeKind::Missing : eNodeKind::Unknown;
     if (S_ISLNK(info.st_mode))
         return eNodeKind::Link;

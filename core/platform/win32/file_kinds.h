@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qv::platform {
 
 inline bool isFolder(DWORD attributes) {
@@ -15,6 +17,15 @@ inline bool isFolder(DWORD attributes) {
 // and are listed, copied and removed as such.
 inline bool isLink(DWORD attributes, DWORD reparseTag) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
+}
+
+// path without its trailing separators, so that a search names the entry itself; a drive root such as
+// C:\ keeps its separator.
+inline std::string withoutTrailingSeparators(const char* path) {
+    std::string text = path;
+    while (text.size() > 1 && (text.back() == '\\' || text.back() == '/') && text[text.size() - 2] != ':')
+        text.pop_back();
+    return text;
 }
 
 } // namespace qv::platform

@@ -192,7 +192,8 @@ bool deleteFile(const char* path) {
 }
 
 bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntry>& out) {
-    if (!folder || !*folder)
+    // A search below a link lists what it points at, so a link is not listed at all.
+    if (!folder || !*folder || isSymbolicLink(folder))
         return false;
     std::string query(folder);
     if (!isSeparator(query.back()))

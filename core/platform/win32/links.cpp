@@ -107,7 +107,8 @@ bool makeJunction(const std::wstring& destination, std::vector<BYTE>& data, DWOR
 bool isSymbolicLink(const char* path) {
     if (!path)
         return false;
-    const std::wstring widePath = wide(path);
+    // "link\" finds nothing in a search, which would make a link look like a plain folder.
+    const std::wstring widePath = wide(withoutTrailingSeparators(path));
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;

@@ -126,6 +126,32 @@ TEST(UtilFileTest, SymbolicLinksAreNeverFollowed) {
     EXPECT_TRUE(fs::exists(dir.path() / "outside" / "precious.txt"))
         << "a linked folder is unlinked, not emptied";
 }
+
+// A linked folder named by the caller is not followed either, and trailing separators (which make POSIX
+// resolve the link) change nothing: a search finds nothing, a copy copies nothing, a delete removes the
+// link alone.
+TEST(UtilFileTest, ANamedFolderLinkIsNeverFollowed) {
+    for (const char* suffix : {"", "/", "//"}) {
+        SCOPED_TRACE(std::string("link") + suffix);
+        cTempDir dir;
+        writeFile(dir.path() / "outside" / "precious.txt", "keep me");
+        fs::create_directory_symlink(dir.path() / "outside", dir.path() / "link");
+        const std::string link = u8(dir.path() / "link") + suffix;
+
+        EXPECT_STREQ(cUtil::findFileU8(link.c_str(), "precious.txt", false).buffer, "");
+        cArray<cString, int> out;
+        cUtil::findFilesU8(out, link.c_str(), "*", true, true, true, '/');
+        EXPECT_EQ(found(out), std::vector<std::string>{});
+
+        EXPECT_TRUE(cUtil::copyDirectoryU8(link.c_str(), (u8(dir.path() / "copy") + "/").c_str()))
+            << "a source that cannot be listed copies nothing";
+        EXPECT_FALSE(fs::exists(dir.path() / "copy" / "precious.txt"));
+
+        EXPECT_TRUE(cUtil::deleteDirectoryU8(link.c_str(), true));
+        EXPECT_FALSE(fs::is_symlink(dir.path() / "link"));
+        EXPECT_TRUE(fs::exists(dir.path() / "outside" / "precious.txt"));
+    }
+}
 #endif
 
 TEST(UtilFileTest, FilesAndTimes) {
