@@ -24,6 +24,10 @@ bool createDirectory(const char* path);
 // (when not null) says whether the last one was there before.
 bool createDirectories(const char* path, bool* existedAlready);
 bool removeDirectory(const char* path); // an empty folder
+// Copies a regular file, keeping its last-write time. With overwrite, a destination that is the source
+// itself (the same path, a hard link to it or a symbolic link to it) is refused with the source left
+// whole, and a symbolic link at destination is replaced by the copy (written beside it and renamed over
+// it), never written through.
 bool copyFile(const char* source, const char* destination, bool overwrite);
 bool renameFile(const char* source, const char* destination, bool overwrite);
 bool deleteFile(const char* path); // a file or a symbolic link, never a folder

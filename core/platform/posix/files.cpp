@@ -3,9 +3,12 @@
 #include "core/platform/posix/descriptors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +16,9 @@
 namespace qv::platform {
 
 namespace {
+
+// Names tried for a temporary copy before giving up; each taken name was left by another call.
+constexpr int kTempNameAttempts = 16;
 
 int64_t seconds(const timespec& time) {
     return time.tv_sec > 0 ? static_cast<int64_t>(time.tv_sec) : 0;
@@ -48,6 +54,41 @@ bool copyContents(int from, int to) {
             done += put;
         }
     }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Copies the open source into to and gives it the source's times, as the system's copy keeps the
+// last-write time.
+bool fillCopy(int from, const struct stat& info, int to) {
+    if (!copyContents(from, to))
+        return false;
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(to, times);
+    return true;
+}
+
+// Writes the copy under a new name beside destination and renames it over destination, which replaces a
+// symbolic link there rather than what it points at. A failed copy leaves destination as it was.
+bool replaceWithCopy(int from, const struct stat& info, const char* destination) {
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::string temp = std::string(destination) + ".qvcopy-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        cFd to(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+        if (!to.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (fillCopy(from, info, to.get()) && ::rename(temp.c_str(), destination) == 0)
+            return true;
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -101,14 +142,28 @@ bool copyFile(const char* source, const char* destination, bool overwrite) {
     struct stat info {};
     if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    cFd to(::open(destination, flags, info.st_mode & 0777));
-    if (!to.valid() || !copyContents(from.get(), to.get()))
+    const mode_t mode = info.st_mode & 0777;
+    if (!overwrite) {
+        // O_EXCL also refuses a symbolic link at destination, whatever it points at.
+        cFd to(::open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        return to.valid() && fillCopy(from.get(), info, to.get());
+    }
+    // Opened without truncation, so that the source itself (the same path or a hard link to it) is
+    // recognised and refused before a byte of it is lost.
+    cFd to(::open(destination, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!to.valid()) {
+        if (errno != ELOOP)
+            return false;
+        // A symbolic link is replaced by the copy, never written through; one to the source is refused.
+        struct stat target {};
+        if (::stat(destination, &target) == 0 && sameFile(target, info))
+            return false;
+        return replaceWithCopy(from.get(), info, destination);
+    }
+    struct stat existing {};
+    if (::fstat(to.get(), &existing) != 0 || sameFile(existing, info) || ::ftruncate(to.get(), 0) != 0)
         return false;
-    // Like the system's copy, the copy keeps the source's last-write time.
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(to.get(), times);
-    return true;
+    return fillCopy(from.get(), info, to.get());
 }
 
 bool renameFile(const char* source, const char* destination, bool overwrite) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 namespace qv::platform {
 
 namespace {
+
+// Names tried for a temporary copy before giving up; each taken name was left by another call.
+constexpr int kTempNameAttempts = 16;
 
 // FILETIME counts 100-nanosecond ticks from 1601; these convert to and from seconds since 1970.
 constexpr int64_t kTicksTo1970 = 116444736000000000LL;
@@ -86,6 +90,42 @@ bool ensureFolder(const std::string& path, bool& existed) {
     return existed;
 }
 
+// Whether two paths lead to one file (the same path, a hard link, a link to it): the same volume and
+// file index. False when either cannot be opened.
+bool sameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    const auto identify = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const cKernelHandle file(CreateFileW(path.c_str(), 0,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file.valid() && GetFileInformationByHandle(file.get(), &info);
+    };
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Copies under a new name beside destination and renames the copy over it. A failed copy leaves
+// destination as it was.
+bool replaceWithCopy(const std::wstring& source, const std::wstring& destination) {
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        const std::wstring temp = destination + L".qvcopy-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(counter.fetch_add(1, std::memory_order_relaxed));
+        if (!CopyFileW(source.c_str(), temp.c_str(), TRUE)) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return false;
+        }
+        if (MoveFileExW(temp.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 char separator() {
@@ -150,8 +190,19 @@ bool removeDirectory(const char* path) {
 }
 
 bool copyFile(const char* source, const char* destination, bool overwrite) {
-    return source && destination &&
-           CopyFileW(wide(source).c_str(), wide(destination).c_str(), overwrite ? FALSE : TRUE);
+    if (!source || !destination)
+        return false;
+    const std::wstring from = wide(source);
+    const std::wstring to = wide(destination);
+    if (!overwrite)
+        return CopyFileW(from.c_str(), to.c_str(), TRUE);
+    // The copy would open the source for writing through the other name and cut it short.
+    if (sameFile(from, to))
+        return false;
+    // The copy would write through a link; a copy renamed over it replaces the link instead.
+    if (isSymbolicLink(destination))
+        return replaceWithCopy(from, to);
+    return CopyFileW(from.c_str(), to.c_str(), FALSE);
 }
 
 bool renameFile(const char* source, const char* destination, bool overwrite) {

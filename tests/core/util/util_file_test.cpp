@@ -209,6 +209,52 @@ TEST(UtilFileTest, FilesAndTimes) {
     EXPECT_FALSE(cUtil::createDirectory(u8(dir.path() / "no" / "parent").c_str()));
 }
 
+// Copying a file over itself under another name must not cut it short: it fails and the source keeps
+// its bytes.
+TEST(UtilFileTest, CopyFileOntoItselfFailsAndKeepsTheSource) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& source, const fs::path& destination);
+    };
+    const Case cases[] = {
+        {"the same path", nullptr},
+        {"a hard link", [](const fs::path& s, const fs::path& d) { fs::create_hard_link(s, d); }},
+#if !defined(_WIN32)
+        {"a symbolic link", [](const fs::path& s, const fs::path& d) { fs::create_symlink(s, d); }},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cTempDir dir;
+        const fs::path source = dir.path() / "source.txt";
+        writeFile(source, "precious");
+        const fs::path destination = c.make ? dir.path() / "other.txt" : source;
+        if (c.make)
+            c.make(source, destination);
+        EXPECT_FALSE(cUtil::copyFileU8(u8(source).c_str(), u8(destination).c_str(), true));
+        EXPECT_STREQ(cUtil::loadTextFile(u8(source).c_str(), "utf8").buffer, "precious");
+    }
+}
+
+#if !defined(_WIN32)
+// A link at the destination is replaced by the copy; the file it pointed at is left alone.
+TEST(UtilFileTest, CopyFileReplacesALinkAtTheDestination) {
+    cTempDir dir;
+    writeFile(dir.path() / "source.txt", "new");
+    writeFile(dir.path() / "elsewhere.txt", "untouched");
+    fs::create_symlink(dir.path() / "elsewhere.txt", dir.path() / "destination.txt");
+    const std::string destination = u8(dir.path() / "destination.txt");
+
+    EXPECT_FALSE(cUtil::copyFileU8(u8(dir.path() / "source.txt").c_str(), destination.c_str(), false));
+    ASSERT_TRUE(cUtil::copyFileU8(u8(dir.path() / "source.txt").c_str(), destination.c_str(), true));
+    EXPECT_FALSE(fs::is_symlink(destination));
+    EXPECT_STREQ(cUtil::loadTextFile(destination.c_str(), "utf8").buffer, "new");
+    EXPECT_STREQ(cUtil::loadTextFile(u8(dir.path() / "elsewhere.txt").c_str(), "utf8").buffer, "untouched");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3)
+        << "no temporary copy is left beside it";
+}
+#endif
+
 TEST(UtilFileTest, FindFile) {
     cTempDir dir;
     writeFile(dir.path() / "a" / "b" / "target.ini", "");
