@@ -2,6 +2,8 @@
 
 // Internal to qvcore: the ASCII-only text matching of header lines and header values.
 
+#include "core/base/ascii.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -19,15 +21,11 @@ inline std::string_view trim(std::string_view text) {
     return text;
 }
 
-inline char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (lowerAscii(text[i]) != lowerAscii(prefix[i]))
+        if (qv::ascii::toLower(text[i]) != qv::ascii::toLower(prefix[i]))
             return false;
     return true;
 }
