@@ -104,8 +104,9 @@ public:
     [[nodiscard]] static cString findFileU8(const char* folder, const char* name, bool recursive);
     [[nodiscard]] static cUnicodeString findFileW(const qvwchar* folder, const qvwchar* name, bool recursive);
     // Appends to out (UTF-8, relative to folder, each beginning with separator) the files and/or folders
-    // matching any of the ';'-separated patterns ("" means "*"), depth first when recursive. ".svn"
-    // folders are skipped; links are never followed.
+    // matching any of the ';'-separated patterns ("" means "*"; an empty piece of a list matches
+    // nothing), depth first when recursive. Only '*' and '?' are wildcards. ".svn" folders are skipped;
+    // links are never followed.
     static void findFiles(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
                           bool folders, bool recursive, char separator);
     static void findFilesU8(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,

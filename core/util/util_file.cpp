@@ -310,9 +310,12 @@ void cUtil::findFilesU8(cArray<cString, int>& out, const char* folder, const cha
     if (!folder)
         return;
     sFindFiles find{out, native(folder), files, folders, recursive, separator};
+    // Only a wholly empty text means "*": an empty piece of a list ("*.json;") names nothing.
     const cStringList list = cString(patterns && *patterns ? patterns : "*").split(';');
-    for (int i = 0; i < list.count; ++i)
-        find.search(*list.items[i] ? list.items[i] : "*", std::string(), std::string());
+    for (int i = 0; i < list.count; ++i) {
+        if (*list.items[i])
+            find.search(list.items[i], std::string(), std::string());
+    }
 }
 
 bool cUtil::getFileTime(const char* path, int64_t* creation, int64_t* access, int64_t* write) {

@@ -1,13 +1,13 @@
 #include "core/platform/files.h"
 
 #include "core/platform/posix/descriptors.h"
+#include "core/platform/posix/wildcard.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -201,7 +201,7 @@ bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntr
     }
     std::vector<sDirEntry> found;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (::fnmatch(pattern, entry->d_name, 0) != 0)
+        if (!wildcardMatch(pattern, entry->d_name))
             continue;
         sDirEntry item;
         item.name = entry->d_name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +55,44 @@ TEST(UtilFileTest, FindFilesSkipsSvnAndKeepsOrder) {
     cArray<cString, int> folders;
     cUtil::findFilesU8(folders, u8(dir.path()).c_str(), "", false, true, true, '\\');
     EXPECT_EQ(found(folders), (std::vector<std::string>{"\\sub", "\\sub\\deeper"}));
+}
+
+// Only '*' and '?' are wildcards, as on Windows; '?' is one character however many bytes it takes; an
+// empty piece of a pattern list is skipped, not read as "*".
+TEST(UtilFileTest, FindFilesPatterns) {
+    struct Case {
+        const char* patterns;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a[1].txt", {"/a[1].txt"}},
+        {"a?.txt", {"/a1.txt"}},
+        {"a*", {"/a1.txt", "/a[1].txt"}},
+        {"?.txt", {"/\xC3\xA9.txt"}},
+        {"*.json;", {"/x.json"}},
+        {";*.json", {"/x.json"}},
+        {";", {}},
+#if !defined(_WIN32)
+        {"b\\*", {"/b\\c.txt"}},
+#endif
+    };
+    cTempDir dir;
+    for (const char* name : {"a[1].txt", "a1.txt", "\xC3\xA9.txt", "x.json"})
+        writeFile(dir.path() / fs::path(reinterpret_cast<const char8_t*>(name)), "");
+#if !defined(_WIN32)
+    writeFile(dir.path() / "b\\c.txt", "");
+    writeFile(dir.path() / "bc.txt", "");
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patterns);
+        cArray<cString, int> out;
+        cUtil::findFilesU8(out, u8(dir.path()).c_str(), c.patterns, true, false, false, '/');
+        std::vector<std::string> sorted = found(out);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, c.expected);
+    }
+    EXPECT_EQ(std::string(cUtil::findFileU8(u8(dir.path()).c_str(), "a[1].txt", false).buffer),
+              u8(dir.path() / "a[1].txt"));
 }
 
 TEST(UtilFileTest, MakeSureDirExists) {
