@@ -80,24 +80,24 @@ public:
     [[nodiscard]] static bool isFileExistW(const qvwchar* path);
     // Creates every folder of path up to its last separator (a path ending in a separator names a
     // folder; otherwise the last part is a file name).
-    static bool makeSureDirExists(const char* path);
-    static bool makeSureDirExistsU8(const char* path);
-    static bool makeSureDirExistsW(const qvwchar* path);
-    static bool createDirectory(const char* path);
-    static bool copyFile(const char* source, const char* destination, bool overwrite);
-    static bool copyFileU8(const char* source, const char* destination, bool overwrite);
-    static bool renameFile(const char* source, const char* destination, bool overwrite);
-    static bool deleteFile(const char* path);
-    static bool deleteFileU8(const char* path);
+    [[nodiscard]] static bool makeSureDirExists(const char* path);
+    [[nodiscard]] static bool makeSureDirExistsU8(const char* path);
+    [[nodiscard]] static bool makeSureDirExistsW(const qvwchar* path);
+    [[nodiscard]] static bool createDirectory(const char* path);
+    [[nodiscard]] static bool copyFile(const char* source, const char* destination, bool overwrite);
+    [[nodiscard]] static bool copyFileU8(const char* source, const char* destination, bool overwrite);
+    [[nodiscard]] static bool renameFile(const char* source, const char* destination, bool overwrite);
+    [[nodiscard]] static bool deleteFile(const char* path);
+    [[nodiscard]] static bool deleteFileU8(const char* path);
     // Copies the contents of source into destination, which must not exist yet (give it with a
     // trailing separator). Symbolic links are copied as links, never followed.
-    static bool copyDirectory(const char* source, const char* destination);
-    static bool copyDirectoryU8(const char* source, const char* destination);
-    static bool copyDirectoryW(const qvwchar* source, const qvwchar* destination);
+    [[nodiscard]] static bool copyDirectory(const char* source, const char* destination);
+    [[nodiscard]] static bool copyDirectoryU8(const char* source, const char* destination);
+    [[nodiscard]] static bool copyDirectoryW(const qvwchar* source, const qvwchar* destination);
     // Removes a folder, with its contents when recursive; a symbolic link inside is removed as a link.
-    static bool deleteDirectory(const char* path, bool recursive);
-    static bool deleteDirectoryU8(const char* path, bool recursive);
-    static bool deleteDirectoryW(const qvwchar* path, bool recursive);
+    [[nodiscard]] static bool deleteDirectory(const char* path, bool recursive);
+    [[nodiscard]] static bool deleteDirectoryU8(const char* path, bool recursive);
+    [[nodiscard]] static bool deleteDirectoryW(const qvwchar* path, bool recursive);
     // folder + separator + name when something matches it, else the same search in each sub-folder
     // when recursive; "" when nothing is found.
     [[nodiscard]] static cString findFile(const char* folder, const char* name, bool recursive);
@@ -112,22 +112,27 @@ public:
     static void findFilesU8(cArray<cString, int>& out, const char* folder, const char* patterns, bool files,
                             bool folders, bool recursive, char separator);
     // Times in seconds since 1970.
-    static bool getFileTime(const char* path, int64_t* creation, int64_t* access, int64_t* write);
-    static bool getFileTimeU8(const char* path, int64_t* creation, int64_t* access, int64_t* write);
-    static bool getFileTimeW(const qvwchar* path, int64_t* creation, int64_t* access, int64_t* write);
-    static bool setFileTime(const char* path, int64_t creation, int64_t access, int64_t write);
-    static bool setFileTimeU8(const char* path, int64_t creation, int64_t access, int64_t write);
-    static bool setFileTimeW(const qvwchar* path, int64_t creation, int64_t access, int64_t write);
+    [[nodiscard]] static bool getFileTime(const char* path, int64_t* creation, int64_t* access,
+                                          int64_t* write);
+    [[nodiscard]] static bool getFileTimeU8(const char* path, int64_t* creation, int64_t* access,
+                                            int64_t* write);
+    [[nodiscard]] static bool getFileTimeW(const qvwchar* path, int64_t* creation, int64_t* access,
+                                           int64_t* write);
+    [[nodiscard]] static bool setFileTime(const char* path, int64_t creation, int64_t access, int64_t write);
+    [[nodiscard]] static bool setFileTimeU8(const char* path, int64_t creation, int64_t access,
+                                            int64_t write);
+    [[nodiscard]] static bool setFileTimeW(const qvwchar* path, int64_t creation, int64_t access,
+                                           int64_t write);
     // size gets the low 32 bits of a file's size (left alone for a folder).
-    static bool getFileInfo(const char* path, int* size, int64_t* time, bool* isFolder);
-    static bool getFileInfoU8(const char* path, int* size, int64_t* time, bool* isFolder);
-    static bool getFileInfoW(const qvwchar* path, int* size, int64_t* time, bool* isFolder);
+    [[nodiscard]] static bool getFileInfo(const char* path, int* size, int64_t* time, bool* isFolder);
+    [[nodiscard]] static bool getFileInfoU8(const char* path, int* size, int64_t* time, bool* isFolder);
+    [[nodiscard]] static bool getFileInfoW(const qvwchar* path, int* size, int64_t* time, bool* isFolder);
     [[nodiscard]] static int64_t getFileSize(const char* path);
     [[nodiscard]] static int64_t getFileSizeU8(const char* path);
     [[nodiscard]] static int64_t getFileSizeW(const qvwchar* path);
     // The whole file, unchanged; "" when it cannot be opened or is empty. encoding "utf8": UTF-8 path.
     [[nodiscard]] static cString loadTextFile(const char* path, const char* encoding);
-    static bool saveTextFile(const char* path, const char* text);
+    [[nodiscard]] static bool saveTextFile(const char* path, const char* text);
 
     // ---- processes, shell, dialogs ----
     // Whether another process runs an executable of that file name (ignoring case) or at exactly that
@@ -140,11 +145,11 @@ public:
     [[nodiscard]] static bool isFileRunningW(const qvwchar* path);
     // Opens a file or address with the system's default handler; no command interpreter ever sees the
     // text. parameters may be null.
-    static bool execute(const char* file, const char* parameters);
-    static bool executeU8(const char* file, const char* parameters);
-    static bool openUrl(const char* address);
-    static bool openUrlU8(const char* address);
-    static bool openUrlW(const qvwchar* address);
+    [[nodiscard]] static bool execute(const char* file, const char* parameters);
+    [[nodiscard]] static bool executeU8(const char* file, const char* parameters);
+    [[nodiscard]] static bool openUrl(const char* address);
+    [[nodiscard]] static bool openUrlU8(const char* address);
+    [[nodiscard]] static bool openUrlW(const qvwchar* address);
     // The dialogs go to the hook a user interface installed (on the UI thread); without one they answer
     // as cancelled: "" or 0xFFFFFFFF. The owner window and ignored arguments are not used.
     static void setDialogHook(cDialogHook* hook);
