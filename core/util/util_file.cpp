@@ -3,13 +3,13 @@
 
 #include "core/util/util.h"
 
+#include "core/base/owner.h"
 #include "core/platform/file_open.h"
 #include "core/platform/files.h"
 #include "core/util/text_forms.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,10 +191,6 @@ int64_t fileSize(const std::string& path) {
     return platform::getFileInfo(path.c_str(), bytes, written, folder) ? bytes : 0;
 }
 
-struct cFileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 bool cUtil::isFileExist(const char* path) {
@@ -368,7 +364,7 @@ int64_t cUtil::getFileSizeW(const qvwchar* path) {
 
 cString cUtil::loadTextFile(const char* path, const char* encoding) {
     const bool utf8 = encoding && std::strcmp(encoding, "utf8") == 0;
-    std::unique_ptr<std::FILE, cFileClose> file(platform::openFile(path, "rb", utf8));
+    cFileOwner file(platform::openFile(path, "rb", utf8));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return cString("", 0);
     const long size = std::ftell(file.get());
@@ -382,7 +378,7 @@ cString cUtil::loadTextFile(const char* path, const char* encoding) {
 }
 
 bool cUtil::saveTextFile(const char* path, const char* text) {
-    std::unique_ptr<std::FILE, cFileClose> file(platform::openFile(path, "wb", false));
+    cFileOwner file(platform::openFile(path, "wb", false));
     if (!file)
         return false;
     if (text)
