@@ -65,19 +65,21 @@ void cEntryReader::fetch() {
     stream_.avail_in = static_cast<uInt>(got);
 }
 
+// One inflate call, with fresh input when none is left. Without new input inflate may still finish
+// from the bits it holds; without progress it answers Z_BUF_ERROR, which is false like broken data.
+bool cEntryReader::inflateStep() {
+    if (stream_.avail_in == 0)
+        fetch();
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    if (status == Z_STREAM_END)
+        streamEnded_ = true;
+    return status == Z_OK || status == Z_STREAM_END;
+}
+
 size_t cEntryReader::inflateInto(char* out, size_t size) {
     stream_.next_out = reinterpret_cast<Bytef*>(out);
     stream_.avail_out = static_cast<uInt>(size);
-    while (stream_.avail_out > 0 && !streamEnded_) {
-        // Without new input inflate may still finish from the bits it holds; without progress it
-        // answers Z_BUF_ERROR, which ends the loop.
-        if (stream_.avail_in == 0)
-            fetch();
-        const int status = inflate(&stream_, Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            streamEnded_ = true;
-        else if (status != Z_OK)
-            break;
+    while (stream_.avail_out > 0 && !streamEnded_ && inflateStep()) {
     }
     return size - stream_.avail_out;
 }
@@ -92,14 +94,7 @@ bool cEntryReader::finish() {
         unsigned char spare = 0;
         stream_.next_out = &spare;
         stream_.avail_out = 1;
-        while (!streamEnded_ && stream_.avail_out == 1) {
-            if (stream_.avail_in == 0)
-                fetch();
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            if (status == Z_STREAM_END)
-                streamEnded_ = true;
-            else if (status != Z_OK)
-                break;
+        while (!streamEnded_ && stream_.avail_out == 1 && inflateStep()) {
         }
         ended = streamEnded_ && stream_.avail_out == 1;
     }

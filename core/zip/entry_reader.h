@@ -40,6 +40,7 @@ public:
 private:
     // Refills the inflate input from the file, with nothing once the compressed size is used up.
     void fetch();
+    [[nodiscard]] bool inflateStep();
     size_t inflateInto(char* out, size_t size);
 
     cReadFile* file_ = nullptr;
