@@ -1,6 +1,9 @@
 #include "core/language/language.h"
 
+#include "core/base/owner.h"
+#include "core/language/builtin_text.h"
 #include "core/platform/system.h"
+#include "core/stream/stream.h"
 #include "core/string/array.h"
 #include "core/string/string_list.h"
 #include "core/util/util.h"
@@ -264,6 +267,26 @@ cLanguageImp& instance() {
 } // namespace
 
 cLanguage* const gLanguage = &instance();
+
+namespace qv::language {
+
+const char* builtinText(const char* code, const char* id) {
+    // A private copy of the embedded table that no server text ever merges into; read on first use and
+    // never destroyed, so a text formatted during exit still finds it.
+    static cLanguageImp* const builtin = [] {
+        auto* table = new cLanguageImp();
+        const cOwner<cStream> stream(cUtil::getResource(nullptr, "CSV_LANGUAGES", "CSV"));
+        if (stream) {
+            std::string text(static_cast<size_t>(stream->getSize()), '\0');
+            const int got = stream->read(text.data(), static_cast<int>(text.size()));
+            table->parseCsv(text.data(), got);
+        }
+        return table;
+    }();
+    return builtin->getString(code, id);
+}
+
+} // namespace qv::language
 
 cLanguage* getLanguage() {
     return gLanguage;
