@@ -70,6 +70,20 @@ TEST(UtilModuleTest, EmbeddedResources) {
     std::unique_ptr<cTable, sValueRelease> table(createTable());
     ASSERT_TRUE(table->readJson(setup.get()));
     EXPECT_EQ(table->getList("products")->getCount(), 2);
+    // The built-in server directory: two https servers whose weights make up the whole.
+    std::unique_ptr<cStream, cStreamRelease> servers(cUtil::getResource(nullptr, "JSON_SERVERS", "JSON"));
+    ASSERT_NE(servers, nullptr);
+    std::unique_ptr<cTable, sValueRelease> directory(createTable());
+    ASSERT_TRUE(directory->readJson(servers.get()));
+    cList* entries = directory->getList("servers");
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->getCount(), 2);
+    double weights = 0;
+    for (int i = 0; i < entries->getCount(); ++i) {
+        EXPECT_STREQ(entries->getTable(i)->getString("protocal", ""), "https");
+        weights += entries->getTable(i)->getDouble("weight", 0);
+    }
+    EXPECT_DOUBLE_EQ(weights, 1.0);
     EXPECT_EQ(cUtil::getResource(nullptr, "JSON_SETUP", "CSV"), nullptr);
     EXPECT_EQ(cUtil::getResource(nullptr, "NO_SUCH", "JSON"), nullptr);
     EXPECT_EQ(cUtil::getResource(nullptr, nullptr, "JSON"), nullptr);
