@@ -64,6 +64,8 @@ public:
     [[nodiscard]] static cStream* getResource(const void* module, const char* name, const char* type);
 
     // ---- paths and names (text only; slashes and backslashes both separate) ----
+    // The system's own path separator: a backslash on Windows, '/' elsewhere.
+    [[nodiscard]] static char getPathSeparator();
     // Normalises a path in place: both slashes become separator, "x/./" and "a/b/../" collapse, "%hh"
     // escapes decode. Returns the new length. Never writes before the start of the buffer.
     static int formPath(char* path, char separator);

@@ -2,6 +2,7 @@
 
 #include "core/util/util.h"
 
+#include "core/platform/files.h"
 #include "core/util/text_forms.h"
 
 #include <cstring>
@@ -159,4 +160,8 @@ cStringList cUtil::splitCommandLine(const char* text) {
     }
     emit();
     return arguments;
+}
+
+char cUtil::getPathSeparator() {
+    return qv::platform::separator();
 }
