@@ -1,0 +1,40 @@
+#include "setup/command_line.h"
+
+#include "core/string/string_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+sCommandLine parseCommandLine(const cStringList& arguments) {
+    sCommandLine options;
+    for (int i = 1; i < arguments.count; ++i) {
+        const char* option = arguments.items[i];
+        cString* text = std::strcmp(option, "-platform") == 0   ? &options.platform
+                        : std::strcmp(option, "-language") == 0 ? &options.language
+                        : std::strcmp(option, "-cacert") == 0   ? &options.caBundle
+                                                                : nullptr;
+        const bool isAppid = std::strcmp(option, "-appid") == 0;
+        if ((!text && !isAppid) || i + 1 >= arguments.count)
+            continue;
+        const char* value = arguments.items[++i];
+        if (isAppid)
+            options.appid = std::atoi(value);
+        else
+            *text = value;
+    }
+    return options;
+}
+
+cString signFromFileName(const char* fileName) {
+    cString name(fileName ? fileName : "");
+    const int dot = name.rfind('.');
+    if (dot >= 0)
+        name.remove(dot, name.length);
+    const int dash = name.rfind('-');
+    if (dash < 0)
+        return cString();
+    cString sign = name.substr(dash + 1, name.length);
+    sign.trim();
+    sign.toLowerCase();
+    return sign;
+}
