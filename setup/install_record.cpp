@@ -1,0 +1,91 @@
+#include "setup/install_record.h"
+
+#include "core/base/owner.h"
+#include "core/util/util.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "setup/path_part.h"
+
+#include <string>
+
+namespace {
+
+cString installFolder() {
+    const char separator = cUtil::getPathSeparator();
+    return cString::format("%s%cqelvo%cqelvo%cinstall", cUtil::getRoamingPathU8(), separator, separator,
+                           separator);
+}
+
+bool liesIn(const sInstallRecord& record, const char* root) {
+    if (!isSinglePathPart(root) || record.files.empty())
+        return false;
+    const std::string prefix = std::string(root) + "/";
+    for (const cString& file : record.files) {
+        if (std::string(file.buffer).compare(0, prefix.size(), prefix) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+cString installRecordPath(int appid, const char* platform, const char* rowName) {
+    if (!isSinglePathPart(platform) || !isSinglePathPart(rowName))
+        return cString();
+    const char separator = cUtil::getPathSeparator();
+    return cString::format("%s%c%d-%s%c%s%cinstall.json", installFolder().buffer, separator, appid, platform,
+                           separator, rowName, separator);
+}
+
+cString sharedInstallRecordPath(const char* rowName) {
+    if (!isSinglePathPart(rowName))
+        return cString();
+    const char separator = cUtil::getPathSeparator();
+    return cString::format("%s%c%s%cinstall.json", installFolder().buffer, separator, rowName, separator);
+}
+
+bool loadInstallRecord(const char* path, sInstallRecord& out) {
+    if (!path || !*path)
+        return false;
+    cOwner<cTable> document(createTable());
+    if (!document->loadJson(path, "utf8"))
+        return false;
+    sInstallRecord record;
+    record.version = document->getString("version", "");
+    record.entry = document->getString("entry", "");
+    record.location = document->getString("location", "");
+    if (const cList* files = document->getList("files")) {
+        for (int i = 0; i < files->getCount(); ++i) {
+            const cTable* file = files->getTable(i);
+            const char* relative = file ? file->getString("path") : nullptr;
+            if (isRelativePathInside(relative))
+                record.files.emplace_back(relative);
+        }
+    }
+    out = std::move(record);
+    return true;
+}
+
+bool saveInstallRecord(const char* path, const sInstallRecord& record) {
+    if (!path || !*path || !cUtil::makeSureDirExistsU8(path))
+        return false;
+    cOwner<cTable> document(createTable());
+    document->addString("version", record.version.buffer, record.version.length);
+    document->addString("entry", record.entry.buffer, record.entry.length);
+    document->addString("location", record.location.buffer, record.location.length);
+    cList* files = document->addList("files");
+    for (const cString& file : record.files)
+        files->addTable()->addString("path", file.buffer, file.length);
+    return document->saveJson(path, true, "utf8");
+}
+
+bool loadProductInstallRecord(int appid, const char* platform, const char* root, const char* rowName,
+                              sInstallRecord& out) {
+    if (loadInstallRecord(installRecordPath(appid, platform, rowName).buffer, out))
+        return true;
+    sInstallRecord shared;
+    if (!loadInstallRecord(sharedInstallRecordPath(rowName).buffer, shared) || !liesIn(shared, root))
+        return false;
+    out = std::move(shared);
+    return true;
+}
