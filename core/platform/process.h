@@ -15,6 +15,9 @@ std::string modulePath(const void* module);
 // The user's roaming and local application-data folders, without a trailing separator.
 std::string roamingDataPath();
 std::string localDataPath();
+// The root folder of installed programs, without a trailing separator: Windows' program-files folder;
+// on POSIX $QVSETUP_PROGRAM_FILES, else /opt.
+std::string programFilesPath();
 // The arguments of this process as it received them (the first is the program as started).
 std::vector<std::string> commandLineArguments();
 // This process's command line as one text, for splitting by cUtil's rule (Windows only has one;

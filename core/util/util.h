@@ -47,6 +47,14 @@ public:
     [[nodiscard]] static const char* getRoamingPath();
     [[nodiscard]] static const char* getRoamingPathU8();
     [[nodiscard]] static cUnicodeString getRoamingPathW();
+    // The root folder of installed programs (Windows' program-files folder; on POSIX
+    // $QVSETUP_PROGRAM_FILES, else /opt), without a trailing separator.
+    [[nodiscard]] static cString getProgramFilesPathU8();
+    // A text value of a machine-wide configuration key, read only (valueName "" is the key's default
+    // value); "" when the key or value is missing or not text. Windows reads the registry
+    // (HKEY_LOCAL_MACHINE, 64-bit view); POSIX reads the key store file named by $QVSETUP_REGISTRY, a
+    // JSON object of key path -> object of value name -> string (no file: no keys).
+    [[nodiscard]] static cString readMachineKeyU8(const char* key, const char* valueName);
     // The program's arguments; the first is the program as started.
     [[nodiscard]] static cStringList getCommandLines();
     [[nodiscard]] static cStringList getCommandLinesU8();

@@ -61,4 +61,12 @@ std::vector<std::vector<unsigned char>> adapterAddresses() {
     return addresses;
 }
 
+bool hasMachineKeys() {
+    return false;
+}
+
+bool readMachineKey(const char* /*key*/, const char* /*valueName*/, std::string& /*value*/) {
+    return false;
+}
+
 } // namespace qv::platform

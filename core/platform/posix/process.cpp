@@ -76,6 +76,11 @@ std::string localDataPath() {
     return dataFolder("XDG_DATA_HOME", "/.local/share");
 }
 
+std::string programFilesPath() {
+    const std::string root = environmentVariable("QVSETUP_PROGRAM_FILES");
+    return root.empty() ? std::string("/opt") : root;
+}
+
 std::vector<std::string> commandLineArguments() {
     const std::string text = readWhole("/proc/self/cmdline");
     std::vector<std::string> arguments;

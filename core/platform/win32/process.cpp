@@ -131,6 +131,10 @@ std::string localDataPath() {
     return knownFolder(FOLDERID_LocalAppData);
 }
 
+std::string programFilesPath() {
+    return knownFolder(FOLDERID_ProgramFiles);
+}
+
 std::vector<std::string> commandLineArguments() {
     std::vector<std::string> arguments;
     int count = 0;
