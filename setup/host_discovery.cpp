@@ -3,6 +3,8 @@
 #include "core/util/util.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@ constexpr int kMaxReleaseBase = 1998;
 // A year longer than this is no year (and would overflow).
 constexpr size_t kMaxYearDigits = 6;
 constexpr std::string_view kExeSuffix = ".exe";
+// "blender --version" answers in about half a second; one that hangs must not hold discovery up.
+constexpr int kVersionTimeoutMs = 5000;
 
 #if defined(_WIN32)
 // Linux builds of a host have no extension, so elsewhere an executable named X.exe is also looked for
@@ -164,6 +168,51 @@ std::string findExecutable(eHost host, const std::string& name, const std::strin
     return existingExecutable(std::string(root.buffer) + "/" + vendorFolder(host) + "/" + name + "/" + exec);
 }
 
+// The major.minor version a Blender executable reports on the first line of "--version" ("Blender
+// 3.4.1" gives "3.4"); "" when it does not answer so. Asked once per executable for the run.
+std::string reportedVersion(const std::string& executable) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> answers;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto known = answers.find(executable); known != answers.end())
+            return known->second;
+    }
+    const char* const arguments[] = {"--version"};
+    cString output;
+    std::string version;
+    if (cUtil::runProgramU8(executable.c_str(), arguments, 1, kVersionTimeoutMs, output)) {
+        const std::string_view text(output.buffer, static_cast<size_t>(output.length));
+        const std::string_view line = text.substr(0, text.find('\n'));
+        constexpr std::string_view kPrefix = "Blender ";
+        if (line.substr(0, kPrefix.size()) == kPrefix) {
+            const std::string_view number = line.substr(kPrefix.size());
+            const size_t dot = number.find('.');
+            if (dot != std::string_view::npos)
+                version = std::string(number.substr(0, number.find_first_not_of("0123456789", dot + 1)));
+        }
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    answers.emplace(executable, version);
+    return version;
+}
+
+// A Linux Blender matches no default path: the blender on PATH counts when it is the row's version,
+// either an archive build with its version folder beside it or a build that says so when asked.
+std::string blenderOnPath(std::string_view version) {
+    const cString found = cUtil::findProgramOnPathU8("blender");
+    if (found.length == 0)
+        return {};
+    const std::string executable = withSeparators(found.buffer, '/');
+    const std::string beside = executable.substr(0, executable.rfind('/') + 1) + std::string(version);
+    int size = 0;
+    int64_t time = 0;
+    bool isFolder = false;
+    if (cUtil::getFileInfoU8(beside.c_str(), &size, &time, &isFolder) && isFolder)
+        return executable;
+    return reportedVersion(executable) == version ? executable : std::string();
+}
+
 // The folder that receives the plug-in's files; "" when it cannot be formed.
 std::string pluginFolder(eHost host, const std::string& name, const std::string& entry) {
     if (host == eHost::Max) {
@@ -197,6 +246,8 @@ bool discoverHost(const char* platform, const char* name, const char* exec, cStr
         return false;
     std::string found =
         entry.length > 0 ? withSeparators(entry.buffer, '/') : findExecutable(host, name, exec);
+    if (found.empty() && host == eHost::Blender && isPathPart(secondWord(name)))
+        found = blenderOnPath(secondWord(name));
     if (found.empty())
         return false;
     const std::string folder = pluginFolder(host, name, found);

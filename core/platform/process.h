@@ -27,6 +27,16 @@ uint32_t processId();
 // The value of an environment variable, in UTF-8 on every platform; "" when it is unset.
 std::string environmentVariable(const char* name);
 
+// The full path, links resolved, of the first executable file called name in a folder of PATH (empty
+// entries, the current folder, are passed over); "" when there is none. POSIX only: Windows answers "".
+std::string findOnPath(const char* name);
+// Runs program (a full path) with arguments, never through a shell, its input and error output on the
+// null device, and collects up to maxBytes of its output. A program still running after timeoutMs, or
+// writing more than maxBytes, is killed. True when it exited with status 0 in time. POSIX only:
+// Windows answers false.
+bool runForOutput(const char* program, const std::vector<std::string>& arguments, int timeoutMs,
+                  size_t maxBytes, std::string& output);
+
 struct sProcess {
     uint32_t id = 0;
     std::string exeName; // file name of its executable

@@ -153,6 +153,15 @@ public:
     [[nodiscard]] static bool isFileRunning(const char* path);
     [[nodiscard]] static bool isFileRunningU8(const char* path);
     [[nodiscard]] static bool isFileRunningW(const qvwchar* path);
+    // The full path, links resolved, of the executable file called name that PATH finds first; "" when
+    // there is none. POSIX only (Windows answers "").
+    [[nodiscard]] static cString findProgramOnPathU8(const char* name);
+    // Runs program (a full path) with count arguments, never through a shell, and gives what it writes
+    // to its output (up to kMaxProgramOutput bytes). A program still running after timeoutMs is killed.
+    // True when it exited with status 0 in time. POSIX only (Windows answers false).
+    static constexpr int kMaxProgramOutput = 64 * 1024;
+    [[nodiscard]] static bool runProgramU8(const char* program, const char* const* arguments, int count,
+                                           int timeoutMs, cString& output);
     // Opens a file or address with the system's default handler; no command interpreter ever sees the
     // text. parameters may be null.
     [[nodiscard]] static bool execute(const char* file, const char* parameters);

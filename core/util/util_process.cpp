@@ -105,3 +105,21 @@ bool cUtil::openUrlU8(const char* address) {
 bool cUtil::openUrlW(const qvwchar* address) {
     return address && platform::openDocument(utf8FromWide(address).c_str());
 }
+
+cString cUtil::findProgramOnPathU8(const char* name) {
+    if (!name || !*name)
+        return cString();
+    const std::string path = platform::findOnPath(name);
+    return cString(path.data(), static_cast<int>(path.size()));
+}
+
+bool cUtil::runProgramU8(const char* program, const char* const* arguments, int count, int timeoutMs,
+                         cString& output) {
+    if (!program || !*program || count < 0 || (count > 0 && !arguments))
+        return false;
+    const std::vector<std::string> list(arguments, arguments + count);
+    std::string text;
+    const bool ok = platform::runForOutput(program, list, timeoutMs, kMaxProgramOutput, text);
+    output = cString(text.data(), static_cast<int>(text.size()));
+    return ok;
+}

@@ -31,6 +31,9 @@ protected:
     cScopedEnv registry_{"QVSETUP_REGISTRY", keys_.c_str()};
     cScopedEnv programFiles_{"QVSETUP_PROGRAM_FILES", programs_.c_str()};
     cScopedEnv roaming_{"XDG_CONFIG_HOME", config_.c_str()};
+    // An empty PATH folder, so that no Blender of the machine takes part.
+    const std::string bin_ = dir_.file("bin");
+    cScopedEnv path_{"PATH", bin_.c_str()};
 };
 
 struct sFound {
@@ -97,6 +100,28 @@ TEST_F(HostDiscoveryTest, BlenderNeverReadsTheKeyStore) {
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, exe);
     EXPECT_EQ(found.location, config_ + "/blender/4.2/scripts/addons");
+}
+
+TEST_F(HostDiscoveryTest, ALinuxBlenderOnPathCountsForItsVersion) {
+    // A distribution build, reached through a link, that tells its version when asked.
+    const std::string blender = touch("usr/bin/blender");
+    std::ofstream(blender) << "#!/bin/sh\n[ \"$1\" = --version ] && printf 'Blender 3.4.1\\nbuild date\\n'\n";
+    std::filesystem::permissions(blender, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(bin_);
+    std::filesystem::create_symlink(blender, bin_ + "/blender");
+
+    const sFound found = discover("blender", "Blender 3.4", "blender.exe");
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.entry, std::filesystem::canonical(blender).string());
+    EXPECT_EQ(found.location, config_ + "/blender/3.4/scripts/addons");
+    EXPECT_FALSE(discover("blender", "Blender 4.2", "blender.exe").found);
+    EXPECT_FALSE(discover("blender", "Blender 3", "blender.exe").found);
+
+    // An archive build keeps its version folder beside the executable.
+    std::filesystem::create_directories(path("usr/bin/4.2"));
+    EXPECT_TRUE(discover("blender", "Blender 4.2", "blender.exe").found);
+    EXPECT_FALSE(discover("sketchup", "SketchUp 4.2", "blender.exe").found)
+        << "only Blender rows look on PATH";
 }
 
 TEST_F(HostDiscoveryTest, AnEntryGivenIsTakenAsItIs) {

@@ -2,9 +2,14 @@
 
 #include "core/platform/posix/descriptors.h"
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -54,7 +59,103 @@ bool spawn(const char* program, const std::vector<std::string>& arguments, bool 
     return true;
 }
 
+// Owns the file actions of one spawn.
+class cSpawnActions {
+public:
+    cSpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    ~cSpawnActions() {
+        if (ok_)
+            ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    cSpawnActions(const cSpawnActions&) = delete;
+    cSpawnActions& operator=(const cSpawnActions&) = delete;
+    bool ok() const { return ok_; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+};
+
 } // namespace
+
+std::string findOnPath(const char* name) {
+    const std::string path = environmentVariable("PATH");
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::access(candidate.c_str(), X_OK) != 0)
+            continue;
+        char resolved[PATH_MAX];
+        if (::realpath(candidate.c_str(), resolved))
+            return resolved;
+    }
+    return {};
+}
+
+bool runForOutput(const char* program, const std::vector<std::string>& arguments, int timeoutMs,
+                  size_t maxBytes, std::string& output) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    cFd readEnd(ends[0]);
+    pid_t pid = 0;
+    {
+        cFd writeEnd(ends[1]);
+        cSpawnActions actions;
+        if (!actions.ok() ||
+            ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
+            ::posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1) != 0 ||
+            ::posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0) != 0)
+            return false;
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid, program, actions.get(), nullptr, argv.data(), environ) != 0)
+            return false;
+    } // the write end closes here, so the pipe ends when the program does
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool complete = false;
+    char block[512];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait{readEnd.get(), POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t got = ::read(readEnd.get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        if (output.size() + static_cast<size_t>(got) > maxBytes)
+            break;
+        output.append(block, static_cast<size_t>(got));
+    }
+    if (!complete)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string modulePath(const void* module) {
     if (module) {

@@ -135,6 +135,16 @@ std::string programFilesPath() {
     return knownFolder(FOLDERID_ProgramFiles);
 }
 
+// Hosts on Windows are found by their keys and install folders; nothing there searches PATH.
+std::string findOnPath(const char* /*name*/) {
+    return {};
+}
+
+bool runForOutput(const char* /*program*/, const std::vector<std::string>& /*arguments*/, int /*timeoutMs*/,
+                  size_t /*maxBytes*/, std::string& /*output*/) {
+    return false;
+}
+
 std::vector<std::string> commandLineArguments() {
     std::vector<std::string> arguments;
     int count = 0;

@@ -1,5 +1,6 @@
 #include "core/util/util.h"
 
+#include "support/env.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,47 @@ TEST(UtilProcessTest, ExecuteStartsAProgramWithoutAShell) {
     EXPECT_STREQ(cUtil::loadTextFile(output.c_str(), "utf8").buffer, "one|two words|;touch$IFS/tmp/x|`id`|");
     EXPECT_FALSE(cUtil::executeU8((dir.path() / "missing").c_str(), nullptr) &&
                  cUtil::isFileExistU8((dir.path() / "missing").c_str()));
+}
+
+// The output is collected, the exit status decides, and nothing is ever handed to a shell by the call.
+TEST(UtilProcessTest, RunProgramCollectsItsOutput) {
+    struct sCase {
+        const char* script;
+        bool ok;
+        const char* output;
+    };
+    const sCase cases[] = {
+        {"echo \"$1|$2\"", true, "--version|two words\n"},
+        {"echo partial; exit 3", false, "partial\n"},
+        {"head -c 70000 /dev/zero", false, nullptr}, // past the output limit
+    };
+    for (const sCase& c : cases) {
+        const char* const arguments[] = {"-c", c.script, "sh", "--version", "two words"};
+        cString output;
+        EXPECT_EQ(cUtil::runProgramU8("/bin/sh", arguments, 5, 5000, output), c.ok) << c.script;
+        if (c.output) {
+            EXPECT_STREQ(output.buffer, c.output) << c.script;
+        }
+    }
+    cTempDir dir;
+    cString output;
+    EXPECT_FALSE(cUtil::runProgramU8(dir.file("missing").c_str(), nullptr, 0, 5000, output));
+}
+
+TEST(UtilProcessTest, FindProgramOnPathResolvesLinks) {
+    cTempDir dir;
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "bin");
+    const fs::path program = dir.path() / "real" / "tool";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_symlink(program, dir.path() / "bin" / "tool");
+    std::ofstream(dir.path() / "bin" / "plain") << "not executable";
+    const std::string path = ":" + dir.file("nothing") + ":" + dir.file("bin");
+    const cScopedEnv env("PATH", path.c_str());
+    EXPECT_STREQ(cUtil::findProgramOnPathU8("tool").buffer, fs::canonical(program).c_str());
+    EXPECT_STREQ(cUtil::findProgramOnPathU8("plain").buffer, "");
+    EXPECT_STREQ(cUtil::findProgramOnPathU8("missing").buffer, "");
 }
 
 } // namespace
