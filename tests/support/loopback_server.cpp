@@ -27,30 +27,7 @@ const std::string& pattern() {
     return text;
 }
 
-bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 } // namespace
-
-bool makeCertificates(const std::string& folder, sCertificates& out) {
-    out.caFile = folder + "/ca.pem";
-    out.certFile = folder + "/server.pem";
-    out.keyFile = folder + "/server.key";
-    const std::string ca = folder + "/ca.key";
-    const std::string csr = folder + "/server.csr";
-    const std::string ext = folder + "/server.ext";
-    // The folder is the caller's temporary folder; every name here is fixed, nothing comes from outside.
-    return run("openssl ecparam -name prime256v1 -genkey -noout -out '" + ca + "'") &&
-           run("openssl req -x509 -new -key '" + ca +
-               "' -sha256 -days 2 -subj '/CN=Loopback Test Authority' -out '" + out.caFile + "'") &&
-           run("openssl ecparam -name prime256v1 -genkey -noout -out '" + out.keyFile + "'") &&
-           run("openssl req -new -key '" + out.keyFile + "' -subj '/CN=127.0.0.1' -out '" + csr + "'") &&
-           run("printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > '" + ext +
-               "'") &&
-           run("openssl x509 -req -in '" + csr + "' -CA '" + out.caFile + "' -CAkey '" + ca +
-               "' -CAcreateserial -days 2 -sha256 -extfile '" + ext + "' -out '" + out.certFile + "'");
-}
 
 cLoopbackServer::cLoopbackServer(const sCertificates* tls) {
     if (tls) {

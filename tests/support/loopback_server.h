@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/certificates.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -11,15 +13,9 @@ class Server;
 
 namespace qv::test {
 
-// Files of a throw-away certificate authority and a server certificate for 127.0.0.1, made with the
-// openssl command in a folder of the caller's.
-struct sCertificates {
-    std::string caFile;   // the authority's certificate (PEM), for a client to trust
-    std::string certFile; // the server's certificate
-    std::string keyFile;  // the server's private key
-};
-// False when the openssl command failed.
-bool makeCertificates(const std::string& folder, sCertificates& out);
+// The certificate maker is shared with the demo vendor server.
+using qv::demo::makeCertificates;
+using qv::demo::sCertificates;
 
 // An HTTP or HTTPS server on 127.0.0.1 with an ephemeral port, serving the fixed routes below on threads
 // of its own from construction until destruction. Nothing here reaches beyond loopback.
