@@ -1,6 +1,7 @@
 #include "setup/host_discovery.h"
 
 #include "core/util/util.h"
+#include "setup/path_part.h"
 
 #include <cstring>
 #include <map>
@@ -41,20 +42,6 @@ eHost hostOf(const char* platform) {
     return eHost::None;
 }
 
-// Row names and versions come from the server and become folder and key names: each must stay one
-// part of a path. Refused: empty, only dots and spaces (".", "..", and what Windows trims to them),
-// separators, drive or stream colons, control bytes.
-bool isPathPart(std::string_view part) {
-    if (part.find_first_not_of(". ") == std::string_view::npos)
-        return false;
-    for (const char c : part) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::string_view> splitParts(std::string_view text, std::string_view separators) {
     std::vector<std::string_view> parts;
     size_t start = 0;
@@ -70,7 +57,7 @@ std::vector<std::string_view> splitParts(std::string_view text, std::string_view
 // folder, an exec that climbs out (or is absolute) could aim the install anywhere.
 bool isRelativeExec(std::string_view exec) {
     for (const std::string_view part : splitParts(exec, "/\\"))
-        if (!isPathPart(part))
+        if (!isSinglePathPart(part))
             return false;
     return true;
 }
@@ -227,7 +214,7 @@ std::string pluginFolder(eHost host, const std::string& name, const std::string&
     if (host == eHost::SketchUp)
         return base + "/SketchUp/" + name + "/SketchUp/Plugins";
     const std::string_view version = secondWord(name);
-    if (!isPathPart(version))
+    if (!isSinglePathPart(version))
         return {};
 #if defined(_WIN32)
     return base + "/Blender Foundation/Blender/" + std::string(version) + "/scripts/addons";
@@ -242,11 +229,11 @@ std::string pluginFolder(eHost host, const std::string& name, const std::string&
 bool discoverHost(const char* platform, const char* name, const char* exec, cString& entry,
                   cString& location) {
     const eHost host = hostOf(platform);
-    if (host == eHost::None || !name || !exec || !isPathPart(name) || !isRelativeExec(exec))
+    if (host == eHost::None || !name || !exec || !isSinglePathPart(name) || !isRelativeExec(exec))
         return false;
     std::string found =
         entry.length > 0 ? withSeparators(entry.buffer, '/') : findExecutable(host, name, exec);
-    if (found.empty() && host == eHost::Blender && isPathPart(secondWord(name)))
+    if (found.empty() && host == eHost::Blender && isSinglePathPart(secondWord(name)))
         found = blenderOnPath(secondWord(name));
     if (found.empty())
         return false;

@@ -6,7 +6,8 @@
 namespace {
 
 bool isPart(std::string_view part) {
-    if (part.empty() || part == "." || part == "..")
+    // Only dots and spaces: ".", "..", and what Windows trims down to them.
+    if (part.find_first_not_of(". ") == std::string_view::npos)
         return false;
     for (const char c : part) {
         const auto byte = static_cast<unsigned char>(c);
@@ -20,6 +21,10 @@ bool isPart(std::string_view part) {
 
 bool isSinglePathPart(const char* name) {
     return name && isPart(name);
+}
+
+bool isSinglePathPart(std::string_view name) {
+    return isPart(name);
 }
 
 bool isRelativePathInside(const char* path) {

@@ -16,7 +16,7 @@ TEST(PathPartTest, NamesFromAServerStaySinglePathParts) {
         {"a\\b", false, false},        {"C:x", false, false},       {"tab\there", false, false},
         {"pkg/", false, true},         {"pkg/a.rb", false, true},   {"/etc/passwd", false, false},
         {"pkg/../..", false, false},   {"pkg//a", false, false},    {"./a", false, false},
-        {"...", true, true},
+        {"...", false, false},         {". .", false, false},       {"a.b c", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isSinglePathPart(c.name), c.part) << c.name;

@@ -1,0 +1,37 @@
+#include "setup/plugin.h"
+
+#include "setup/host_discovery.h"
+#include "setup/install_record.h"
+#include "setup/product.h"
+
+void cPlugin::detectHost() {
+    loadInstallRecord();
+    if (discoverHost(product->platform.buffer, name.buffer, exec.buffer, entry, location))
+        flags |= kPluginHostFound;
+}
+
+bool cPlugin::loadInstallRecord() {
+    files.clear();
+    sInstallRecord record;
+    if (!loadProductInstallRecord(product->appid, product->platform.buffer, product->root.buffer, name.buffer,
+                                  record))
+        return false;
+    version = record.version;
+    if (record.entry.length > 0)
+        entry = record.entry;
+    if (record.location.length > 0)
+        location = record.location;
+    files = std::move(record.files);
+    flags |= kPluginHostFound | kPluginInstalled;
+    return true;
+}
+
+bool cPlugin::saveInstallRecord() const {
+    sInstallRecord record;
+    record.version = version;
+    record.entry = entry;
+    record.location = location;
+    record.files = files;
+    return ::saveInstallRecord(
+        installRecordPath(product->appid, product->platform.buffer, name.buffer).buffer, record);
+}

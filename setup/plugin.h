@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/string/string.h"
+
+#include <vector>
+
+class cProduct;
+
+// What a plug-in row's flags say.
+enum ePluginFlag : int {
+    kPluginHostFound = 1,
+    kPluginUpdateAvailable = 2,
+    kPluginInstalled = 4,
+    kPluginReinstallPending = 8,
+};
+
+// What a plug-in row's state says.
+enum ePluginState : int {
+    kPluginIdle = 0,
+    kPluginWaiting = 1,
+    kPluginInstalling = 2,
+    kPluginUninstalling = 3
+};
+
+// One plug-in row: one version of the product's host application, where that host is, and what of the
+// plug-in is installed there. Owned by its product; changed on the UI thread only, read by the
+// product's install and uninstall tasks on the worker.
+class cPlugin {
+public:
+    explicit cPlugin(cProduct* owner) : product(owner) {}
+
+    // Finds the host: the install record first (which may name it), then host discovery. The caller
+    // redraws the row.
+    void detectHost();
+    // Reads the row's install record into version, entry, location (each of these two only when the
+    // record has it) and files, and marks the row found and installed. False when there is none.
+    bool loadInstallRecord();
+    [[nodiscard]] bool saveInstallRecord() const;
+
+    cString name; // the host version's label, e.g. "SketchUp 2023"
+    cString icon;
+    cString exec;    // the host executable, relative to the host's folder
+    cString version; // the installed version; "" when not installed
+    cString entry;   // the host executable's full path, '/' separators; "" when not found
+    int flags = 0;   // ePluginFlag bits
+    int state = kPluginIdle;
+    cString location; // the plug-in folder, '/' separators
+    // What the last install put into location: relative, '/' separators, folders ending in '/'.
+    std::vector<cString> files;
+    int progress = 0;        // whole percent of the running install or uninstall step
+    cProduct* const product; // the owner
+    void* row = nullptr;     // the list item showing this row, kept by the list adapter; null when hidden
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/string/string.h"
+#include "setup/plugin.h"
+#include "setup/version.h"
+
+#include <memory>
+#include <vector>
+
+class cTable;
+
+// One product of the catalogue: the versions the server offers and one plug-in row per supported host
+// version. Owned by the controller; used on the UI thread (the install tasks read it on the worker).
+class cProduct {
+public:
+    // Builds versions and rows from an /assets/update reply and selects the last version. A version
+    // whose cache names would leave the cache, or a row whose name is not a single path part, is left
+    // out and counted in dropped.
+    void parseUpdateInfo(const cTable& reply);
+    // Makes the version at index the one Install and Update use, recomputes the update flags and tells
+    // the front end; nothing happens when it is selected already.
+    void selectVersion(int index);
+    // The selected version, or null.
+    [[nodiscard]] cVersion* getSelectedVersion() const;
+    // A row offers an update when it is installed and its version differs from the selected one.
+    void refreshUpdateFlags();
+
+    int appid = 0;
+    cString platform;       // "3dsmax", "sketchup" or "blender"
+    cString root = "qelvo"; // the product's own folder inside the host's plug-in folder
+    cString name;
+    cString icon;
+    cString desc;
+    cString help;
+    std::vector<std::unique_ptr<cVersion>> versions;
+    int selectedVersion = -1;
+    std::vector<std::unique_ptr<cPlugin>> plugins;
+    int dropped = 0; // versions and rows of the server's reply left out as unsafe
+    cString packageDownloadPath;
+    cString logDownloadPath;
+};
