@@ -4,6 +4,7 @@
 #include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
+#include "setup/data_folder.h"
 #include "setup/path_part.h"
 
 #include <string>
@@ -11,9 +12,7 @@
 namespace {
 
 cString installFolder() {
-    const char separator = cUtil::getPathSeparator();
-    return cString::format("%s%cqelvo%cqelvo%cinstall", cUtil::getRoamingPathU8(), separator, separator,
-                           separator);
+    return dataFolderPath("install");
 }
 
 bool liesIn(const sInstallRecord& record, const char* root) {

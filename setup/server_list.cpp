@@ -1,8 +1,8 @@
 #include "setup/server_list.h"
 
-#include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
+#include "setup/data_folder.h"
 
 namespace {
 
@@ -75,7 +75,5 @@ unsigned cServerList::timeoutSeconds() const {
 }
 
 cString cServerList::cachePath() {
-    const char separator = cUtil::getPathSeparator();
-    return cString::format("%s%cqelvo%cqelvo%cservers.json", cUtil::getRoamingPathU8(), separator, separator,
-                           separator);
+    return dataFolderPath("servers.json");
 }

@@ -100,9 +100,7 @@ void cDownloadRequest::report(const sTaskArgs& report, void* userData) {
 }
 
 void cDownloadRequest::complete(cTable* args, void* userData) {
-    sDownloadArgs record = storedRecord<sDownloadArgs>(args);
-    const bool ok = isSuccess(args->getInt("code"), eSuccess::Ok);
-    invoke(ok ? delegates_.success : delegates_.error, &record, userData);
+    completeWithStoredRecord(delegates_, args, userData);
 }
 
 } // namespace qv::http

@@ -3,6 +3,7 @@
 // Internal to qvcore: what every background request kind shares.
 
 #include "core/http/curl_transfer.h"
+#include "core/http/http_limits.h"
 #include "core/task/delegate.h"
 #include "core/task/task.h"
 #include "core/value/table.h"
@@ -88,6 +89,15 @@ A storedRecord(const cTable* args) {
     if (const void* stored = args->getData("args", &size); stored && size == static_cast<int>(sizeof record))
         std::memcpy(&record, stored, sizeof record);
     return record;
+}
+
+// The completion of a download or an upload: the final record goes to onSuccess on status 200 only,
+// else to onError.
+template <typename A>
+void completeWithStoredRecord(const sDelegates<A>& delegates, const cTable* args, void* userData) {
+    A record = storedRecord<A>(args);
+    const bool ok = isSuccess(args->getInt("code"), eSuccess::Ok);
+    invoke(ok ? delegates.success : delegates.error, &record, userData);
 }
 
 } // namespace qv::http

@@ -45,9 +45,7 @@ void cUploadRequest::report(const sTaskArgs& report, void* userData) {
 }
 
 void cUploadRequest::complete(cTable* args, void* userData) {
-    sUploadArgs record = storedRecord<sUploadArgs>(args);
-    const bool ok = isSuccess(args->getInt("code"), eSuccess::Ok);
-    invoke(ok ? delegates_.success : delegates_.error, &record, userData);
+    completeWithStoredRecord(delegates_, args, userData);
 }
 
 } // namespace qv::http
