@@ -38,3 +38,27 @@ cString signFromFileName(const char* fileName) {
     sign.toLowerCase();
     return sign;
 }
+
+bool productFromFileName(const char* fileName, int& appid, cString& platform) {
+    cString name(fileName ? fileName : "");
+    const int dot = name.rfind('.');
+    if (dot >= 0)
+        name.remove(dot, name.length);
+    const int close = name.rfind(']');
+    if (close < 0)
+        return false;
+    name.remove(close, name.length);
+    const int open = name.rfind('[');
+    if (open < 0)
+        return false;
+    cString group = name.substr(open + 1, name.length);
+    group.trim();
+    platform = "";
+    const int dash = group.find('-');
+    if (dash >= 0) {
+        platform = group.substr(dash + 1, group.length);
+        group.remove(dash, group.length);
+    }
+    appid = std::atoi(group.buffer);
+    return true;
+}

@@ -21,3 +21,9 @@ struct sCommandLine {
 // The tag the program's own file name carries: the name without its extension, after its last '-',
 // trimmed and in lower case ("Setup-Beta Test.exe" gives "beta test"); "" without a '-'.
 [[nodiscard]] cString signFromFileName(const char* fileName);
+
+// The product the program's own file name asks for: the text between its last '[' and the ']' after
+// it (extension cut first), trimmed, read as "<appid>-<platform>" or "<appid>"
+// ("QvSetup[1001-sketchup].exe"). The appid is read as atoi does and the platform is what follows the first
+// '-', untrimmed. False when the name holds no such group.
+[[nodiscard]] bool productFromFileName(const char* fileName, int& appid, cString& platform);

@@ -1,10 +1,40 @@
 #include "setup/product.h"
 
+#include "core/base/owner.h"
+#include "core/task/delegate.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "setup/path_part.h"
 #include "setup/qvsetup.h"
 #include "setup/qvsetup_event.h"
+
+namespace {
+
+constexpr int kApiVersion = 3;
+
+} // namespace
+
+void cProduct::requestUpdate() {
+    cOwner<cTable> body(createTable());
+    body->addInt("appid", appid);
+    body->addString("platform", platform.buffer);
+    body->addInt("api_version", kApiVersion);
+    gQvSetup.postJson("/assets/update", body.get(), this,
+                      new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateReply),
+                      new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateFailed));
+}
+
+void cProduct::onUpdateReply(cTable* reply, void* /*userData*/) {
+    if (reply)
+        parseUpdateInfo(*reply);
+    if (gQvSetup.event)
+        gQvSetup.event->onUpdateChecked(0);
+}
+
+void cProduct::onUpdateFailed(cTable* /*failure*/, void* /*userData*/) {
+    if (gQvSetup.event)
+        gQvSetup.event->onUpdateChecked(1);
+}
 
 void cProduct::parseUpdateInfo(const cTable& reply) {
     if (const cList* list = reply.getList("versions")) {

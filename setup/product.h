@@ -13,6 +13,12 @@ class cTable;
 // version. Owned by the controller; used on the UI thread (the install tasks read it on the worker).
 class cProduct {
 public:
+    // Asks the server for this product's versions and rows; the answer builds them and tells the front
+    // end with onUpdateChecked (0 on a reply, 1 on a failure, whose reason the controller keeps).
+    void requestUpdate();
+    void onUpdateReply(cTable* reply, void* userData);
+    void onUpdateFailed(cTable* failure, void* userData);
+
     // Builds versions and rows from an /assets/update reply and selects the last version. A version
     // whose cache names would leave the cache, or a row whose name is not a single path part, is left
     // out and counted in dropped.

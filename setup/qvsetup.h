@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/string/string.h"
+#include "core/task/delegate.h"
 #include "setup/product.h"
 #include "setup/server_list.h"
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 class cQvSetupEvent;
+class cStringList;
+class cTable;
 
 // The engine's controller: the catalogue's products, which of them is current, the server directory,
 // the command line's choices and the front end's event sink. One object, gQvSetup, used on the UI
@@ -19,6 +22,16 @@ public:
     cQvSetup& operator=(const cQvSetup&) = delete;
     ~cQvSetup() { shutdown(); }
 
+    // Starts the engine on the UI thread from the program's own command line and file name: options,
+    // background services, the language table (languageCsv, the built-in table's text), the server
+    // directory and the catalogue request. Takes builtinServers (the parsed built-in server list, may be
+    // null) and releases it once the directory is loaded. Returns before any reply has arrived.
+    void init(cQvSetupEvent* sink, const char* languageCsv, int languageCsvLength, cTable* builtinServers);
+    // init with the arguments (the program first) and the program's file name given, for tests and for
+    // front ends that read their command line themselves.
+    void start(const cStringList& arguments, const char* programFileName, cQvSetupEvent* sink,
+               const char* languageCsv, int languageCsvLength, cTable* builtinServers);
+
     // Stops the background services (the running task first), then forgets every product and server.
     // Safe to call more than once.
     void shutdown();
@@ -28,6 +41,27 @@ public:
     // Makes index current and tells the front end; nothing happens when it is current already. An index
     // outside the list is kept and tells the front end of no product.
     void setCurrentProduct(int index);
+    // The first product with appid and, unless platform is null or "", that platform (case matters);
+    // -1 when there is none.
+    [[nodiscard]] int findProduct(int appid, const char* platform) const;
+
+    // Posts args (kept by the caller) as JSON to path on the chosen server. The delegates pass to the
+    // HTTP client; onError receives {"code", "error"} and the reason is also kept in lastNetworkError.
+    // Without a chosen server the request fails the same way, on a later turn of the message loop.
+    void postJson(const char* path, cTable* args, void* userData, cDelegate<cTable>* onSuccess,
+                  cDelegate<cTable>* onError);
+    // Records why a request or download failed, for the front end to say.
+    void noteNetworkFailure(const cTable* failure);
+
+    // Asks the chosen server for a fresh server list; a reply with result 0 is cached and taken in.
+    void requestServers();
+    void onServersReply(cTable* reply, void* userData);
+    // Asks for the catalogue; its reply builds the products and asks each for its versions and rows.
+    void requestCatalogue();
+    void onCatalogueReply(cTable* reply, void* userData);
+    void onRequestFailed(cTable* reply, void* userData);
+    // Merges the reply's "languages" into the language table and appends its "products".
+    void loadProducts(const cTable& reply);
 
     std::vector<std::unique_ptr<cProduct>> products; // the catalogue, in reply order
     int current = -1;
@@ -36,6 +70,20 @@ public:
     int appid = 0;                  // "-appid"
     cString platform;               // "-platform"
     cServerList servers;
+    int droppedProducts = 0; // catalogue products left out because their root folder name was unsafe
+    // Why the last request or download failed (the HTTP client's reason); "" until one fails.
+    cString lastNetworkError;
+    // The draw the server choice splits by weight; null uses the runtime's rand(), seeded at start.
+    // Tests set it to pin the choice.
+    int (*drawServer)() = nullptr;
+
+private:
+    // Picks a server from the list with the next draw.
+    bool chooseServer();
+    // The cached server list, or the built-in one when the cache gives no usable server.
+    void loadServerDirectory(cTable* builtinServers);
+
+    cString programFileName_; // read once more when the catalogue arrives, for the first product
 };
 
 extern cQvSetup gQvSetup;
