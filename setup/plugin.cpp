@@ -10,6 +10,15 @@ void cPlugin::detectHost() {
         flags |= kPluginHostFound;
 }
 
+bool cPlugin::chooseFolder(const char* folder) {
+    const cString chosen = executableInFolder(folder, exec.buffer);
+    if (chosen.length == 0)
+        return false;
+    entry = chosen;
+    detectHost();
+    return (flags & kPluginHostFound) != 0;
+}
+
 bool cPlugin::loadInstallRecord() {
     files.clear();
     sInstallRecord record;

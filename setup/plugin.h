@@ -32,6 +32,10 @@ public:
     // Finds the host: the install record first (which may name it), then host discovery. The caller
     // redraws the row.
     void detectHost();
+    // The user's answer where discovery found nothing: the host executable inside folder (exec there, or
+    // its bare file name), then discovery again from it. False, and the row unchanged, when the folder
+    // holds no such executable.
+    bool chooseFolder(const char* folder);
     // Reads the row's install record into version, entry, location (each of these two only when the
     // record has it) and files, and marks the row found and installed. False when there is none.
     bool loadInstallRecord();

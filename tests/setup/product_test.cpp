@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,19 @@ TEST_F(ProductTest, UpdateInfoBuildsVersionsAndRowsAndSelectsTheLastVersion) {
     EXPECT_EQ(sink.changed.size(), 2u);
     product.selectVersion(0);
     EXPECT_EQ(sink.changed.size(), 2u) << "selecting the selected version says nothing";
+}
+
+TEST_F(ProductTest, AChosenFolderFindsTheHostThatDiscoveryMissed) {
+    parse();
+    cPlugin& row = *product.plugins[2];
+    ASSERT_EQ(row.flags & kPluginHostFound, 0);
+    EXPECT_FALSE(row.chooseFolder(dir.file("empty").c_str()));
+    EXPECT_STREQ(row.entry.buffer, "");
+    std::filesystem::create_directories(dir.file("Su25"));
+    std::ofstream(dir.file("Su25/SketchUp.exe")) << "host";
+    EXPECT_TRUE(row.chooseFolder(dir.file("Su25").c_str()));
+    EXPECT_EQ(row.entry.buffer, dir.file("Su25/SketchUp.exe"));
+    EXPECT_EQ(row.location.buffer, dir.file("SketchUp/SketchUp 2025/SketchUp/Plugins"));
 }
 
 TEST_F(ProductTest, ARecordWrittenBackIsReadAgain) {
