@@ -22,6 +22,15 @@ enum ePluginState : int {
     kPluginUninstalling = 3
 };
 
+// Why a row's last install, update or download failed.
+enum ePluginFailure : int {
+    kPluginFailNone = 0,
+    kPluginFailNetwork = 1,  // the package could not be downloaded (or its address was not https)
+    kPluginFailChecksum = 2, // the downloaded package is not what the server's digest says
+    kPluginFailUnpack = 3,   // the package could not be unpacked into the host's folder
+    kPluginFailFile = 4,     // the download cache could not be written
+};
+
 // One plug-in row: one version of the product's host application, where that host is, and what of the
 // plug-in is installed there. Owned by its product; changed on the UI thread only, read by the
 // product's install and uninstall tasks on the worker.
@@ -52,6 +61,11 @@ public:
     // What the last install put into location: relative, '/' separators, folders ending in '/'.
     std::vector<cString> files;
     int progress = 0;        // whole percent of the running install or uninstall step
+    // The last install, update or download of this row that failed, and why (for the front end); both
+    // are cleared when a new one starts.
+    int failure = kPluginFailNone;
+    cString failureReason;
+    bool downloading = false; // the selected version's package is being fetched for this row
     cProduct* const product; // the owner
     void* row = nullptr;     // the list item showing this row, kept by the list adapter; null when hidden
 };

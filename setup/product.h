@@ -19,6 +19,21 @@ public:
     void onUpdateReply(cTable* reply, void* userData);
     void onUpdateFailed(cTable* failure, void* userData);
 
+    // Installs the selected version (as it is now) into row, from the download cache, or after fetching
+    // the package into it when allowDownload. Nothing happens while the row is busy or its package is
+    // being fetched. The front end hears onDownloadProgress while the package downloads,
+    // onUpdateChecked(1) when the download fails, and onInstallProgress(row, -1) when the install is
+    // queued and when it ends; row->failure then says whether (and why) it failed, in which case
+    // nothing of it stays in the host's folder and the row is not installed.
+    void install(cPlugin* row, bool allowDownload);
+    // Removes the files the row's record lists (never anything outside its plug-in folder) and the
+    // record; onUninstallProgress(row, -1) when queued and when done.
+    void uninstall(cPlugin* row);
+    // Replaces the installed version with the selected one: the package is fetched first when it is not
+    // cached, then the row is uninstalled and installed again. If the new version cannot be installed,
+    // the old one is put back from the cache when it is there; row->failure says what happened.
+    void update(cPlugin* row);
+
     // Builds versions and rows from an /assets/update reply and selects the last version. A version
     // whose cache names would leave the cache, or a row whose name is not a single path part, is left
     // out and counted in dropped.

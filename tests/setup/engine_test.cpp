@@ -46,7 +46,10 @@ protected:
     static void SetUpTestSuite() {
         runFolder_ = new cTempDir();
         server_ = new cDemoServer();
-        log_ = std::tmpfile();
+        logPath_ = new std::string(runFolder_->file("requests.log"));
+        log_ = std::fopen(logPath_->c_str(), "w");
+        ASSERT_TRUE(log_);
+        std::setvbuf(log_, nullptr, _IONBF, 0); // each line reaches the file as the server writes it
         server_->setLog(log_);
         std::string error;
         ASSERT_TRUE(server_->start(QV_DEMO_CATALOGUE, runFolder_->path().string(), 0, error)) << error;
@@ -54,6 +57,7 @@ protected:
     static void TearDownTestSuite() {
         delete server_;
         std::fclose(log_);
+        delete logPath_;
         delete runFolder_;
     }
 
@@ -123,17 +127,18 @@ protected:
     // The paths the demo server was asked for since the last call.
     static std::vector<std::string> requests() {
         std::vector<std::string> paths;
-        std::fflush(log_);
-        std::rewind(log_);
-        char method[16];
-        char path[512];
-        int status = 0;
-        size_t size = 0;
-        while (std::fscanf(log_, "%15s %511s %d %zu", method, path, &status, &size) == 4)
-            paths.emplace_back(path);
-        std::fclose(log_);
-        log_ = std::tmpfile();
-        server_->setLog(log_);
+        std::ifstream in(*logPath_);
+        std::string line;
+        for (size_t seen = 0; std::getline(in, line); ++seen) {
+            if (seen >= logLinesSeen_) {
+                std::istringstream fields(line);
+                std::string method;
+                std::string path;
+                fields >> method >> path;
+                paths.push_back(path);
+            }
+        }
+        logLinesSeen_ += paths.size();
         return paths;
     }
     std::string cacheFile() const { return home_.file("config/qelvo/qelvo/servers.json"); }
@@ -150,6 +155,8 @@ protected:
     static cTempDir* runFolder_;
     static cDemoServer* server_;
     static std::FILE* log_;
+    static std::string* logPath_;
+    static size_t logLinesSeen_;
 
     cTempDir home_;
     const std::string keys_ = home_.file("keys.json");
@@ -165,6 +172,8 @@ protected:
 cTempDir* EngineTest::runFolder_ = nullptr;
 cDemoServer* EngineTest::server_ = nullptr;
 std::FILE* EngineTest::log_ = nullptr;
+std::string* EngineTest::logPath_ = nullptr;
+size_t EngineTest::logLinesSeen_ = 0;
 
 TEST_F(EngineTest, StartUpFetchesTheCatalogueWithVersionsRowsAndHosts) {
     requests();

@@ -1,0 +1,158 @@
+#include "setup/download_cache.h"
+
+#include "core/base/owner.h"
+#include "core/http/http.h"
+#include "core/stream/stream_file.h"
+#include "core/task/delegate.h"
+#include "core/util/util.h"
+#include "setup/data_folder.h"
+#include "setup/path_part.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kDownloadTimeout = 5;
+
+// Names being fetched now. UI thread only.
+std::set<std::string>& running() {
+    static std::set<std::string> names;
+    return names;
+}
+
+// One download in flight: made on the UI thread, handed to the HTTP client as userData and deleted by
+// whichever of its completions runs (on the UI thread).
+class cCacheDownload {
+public:
+    cCacheDownload(const char* name, const char* sha256, std::function<void(int, int)> onProgress,
+                   std::function<void(const sCacheDownloadResult&)> onDone)
+        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)),
+          partial_(path_ + ".td"), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)) {}
+
+    bool openPartial() {
+        if (!cUtil::makeSureDirExistsU8(partial_.buffer))
+            return false;
+        stream_.reset(createFileStream());
+        return stream_->open(partial_.buffer, "wb", "utf8");
+    }
+    cStream* stream() const { return stream_.get(); }
+    const cString& partial() const { return partial_; }
+
+    void onProgress(sDownloadArgs* args, void* /*userData*/) {
+        if (onProgress_ && args)
+            onProgress_(args->received, args->total);
+    }
+    void onSuccess(sDownloadArgs* /*args*/, void* /*userData*/) {
+        stream_.reset(); // closes the file before it is checked and moved
+        sCacheDownloadResult result;
+        if (sha256_.length > 0 && !matchesDigest()) {
+            result.failure = eDownloadFailure::kChecksum;
+            result.reason = cString::format("the download of %s does not match its SHA-256", name_.c_str());
+        } else if (!cUtil::copyFileU8(partial_.buffer, path_.buffer, true)) {
+            result.failure = eDownloadFailure::kFile;
+            result.reason = cString::format("%s could not be stored in the download cache", name_.c_str());
+        } else {
+            result.path = path_;
+        }
+        finish(result);
+    }
+    void onError(sDownloadArgs* args, void* /*userData*/) {
+        stream_.reset();
+        sCacheDownloadResult result;
+        result.failure = eDownloadFailure::kNetwork;
+        result.reason = args && args->error && *args->error ? args->error : "the download failed";
+        finish(result);
+    }
+
+    // Ends the download: no partial file stays, the name may be fetched again, the owner hears of it,
+    // and this object goes.
+    void finish(const sCacheDownloadResult& result) {
+        stream_.reset();
+        if (cUtil::isFileExistU8(partial_.buffer))
+            (void)cUtil::deleteFileU8(partial_.buffer);
+        running().erase(name_);
+        const auto onDone = std::move(onDone_);
+        delete this;
+        if (onDone)
+            onDone(result);
+    }
+
+private:
+    bool matchesDigest() const {
+        const cOwner<cStreamFile> file(createFileStream());
+        if (!file->open(partial_.buffer, "rb", "utf8"))
+            return false;
+        const cString digest = cUtil::getStreamSha256(file.get(), false);
+        return digest.compare(sha256_.buffer, true) == 0;
+    }
+
+    std::string name_;
+    cString sha256_;
+    cString path_;
+    cString partial_;
+    cOwner<cStreamFile> stream_;
+    std::function<void(int, int)> onProgress_;
+    std::function<void(const sCacheDownloadResult&)> onDone_;
+};
+
+bool isHttps(const char* url) {
+    cString scheme;
+    cUtil::parseUrl(url, &scheme, nullptr, nullptr, nullptr);
+    return cUtil::isUrl(url) && scheme.compare("https", true) == 0;
+}
+
+} // namespace
+
+cString downloadCachePath(const char* name) {
+    const char separator = cUtil::getPathSeparator();
+    return dataFolderPath(cString::format("update%c%s", separator, name ? name : "").buffer);
+}
+
+bool clearDownloadCache() {
+    const cString folder = downloadCachePath("");
+    if (!cUtil::isFileExistU8(folder.buffer))
+        return true;
+    return cUtil::deleteDirectoryU8(folder.buffer, true) || !cUtil::isFileExistU8(folder.buffer);
+}
+
+bool isCacheDownloadRunning(const char* name) {
+    return running().count(name ? name : "") != 0;
+}
+
+bool startCacheDownload(const char* url, const char* name, const char* sha256,
+                        std::function<void(int received, int total)> onProgress,
+                        std::function<void(const sCacheDownloadResult&)> onDone) {
+    if (isCacheDownloadRunning(name))
+        return false;
+    sCacheDownloadResult refused;
+    if (!name || !isSinglePathPart(name)) {
+        refused.failure = eDownloadFailure::kFile;
+        refused.reason = "the server named no usable cache file";
+    } else if (!url || !isHttps(url)) {
+        refused.failure = eDownloadFailure::kRefused;
+        refused.reason = cString::format("%s is not an https address", url ? url : "");
+    }
+    if (refused.failure != eDownloadFailure::kNone) {
+        if (onDone)
+            onDone(refused);
+        return true;
+    }
+    running().insert(name);
+    auto* download = new cCacheDownload(name, sha256, std::move(onProgress), std::move(onDone));
+    if (!download->openPartial()) {
+        sCacheDownloadResult failed;
+        failed.failure = eDownloadFailure::kFile;
+        failed.reason = cString::format("%s could not be written", download->partial().buffer);
+        download->finish(failed);
+        return true;
+    }
+    gHttp->downloadAsync(url, HTTP_GET, nullptr, download->stream(), kDownloadTimeout, HTTP_FOLLOW_REDIRECTS, 0,
+                         download,
+                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onProgress),
+                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
+                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));
+    return true;
+}
