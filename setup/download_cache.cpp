@@ -29,8 +29,8 @@ class cCacheDownload {
 public:
     cCacheDownload(const char* name, const char* sha256, std::function<void(int, int)> onProgress,
                    std::function<void(const sCacheDownloadResult&)> onDone)
-        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)),
-          partial_(path_ + ".td"), onProgress_(std::move(onProgress)), onDone_(std::move(onDone)) {}
+        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)), partial_(path_ + ".td"),
+          onProgress_(std::move(onProgress)), onDone_(std::move(onDone)) {}
 
     bool openPartial() {
         if (!cUtil::makeSureDirExistsU8(partial_.buffer))
@@ -149,10 +149,10 @@ bool startCacheDownload(const char* url, const char* name, const char* sha256,
         download->finish(failed);
         return true;
     }
-    gHttp->downloadAsync(url, HTTP_GET, nullptr, download->stream(), kDownloadTimeout, HTTP_FOLLOW_REDIRECTS, 0,
-                         download,
-                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onProgress),
-                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
-                         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));
+    gHttp->downloadAsync(
+        url, HTTP_GET, nullptr, download->stream(), kDownloadTimeout, HTTP_FOLLOW_REDIRECTS, 0, download,
+        new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onProgress),
+        new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
+        new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));
     return true;
 }

@@ -35,3 +35,6 @@ struct sInstallRecord {
 // product's is not). False when neither is there.
 [[nodiscard]] bool loadProductInstallRecord(int appid, const char* platform, const char* root,
                                             const char* rowName, sInstallRecord& out);
+// Deletes the record loadProductInstallRecord would find: the product's own and a shared one whose
+// files lie in root. Another product's shared record stays.
+void removeProductInstallRecord(int appid, const char* platform, const char* root, const char* rowName);

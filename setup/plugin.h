@@ -5,6 +5,7 @@
 #include <vector>
 
 class cProduct;
+class cVersion;
 
 // What a plug-in row's flags say.
 enum ePluginFlag : int {
@@ -29,6 +30,7 @@ enum ePluginFailure : int {
     kPluginFailChecksum = 2, // the downloaded package is not what the server's digest says
     kPluginFailUnpack = 3,   // the package could not be unpacked into the host's folder
     kPluginFailFile = 4,     // the download cache could not be written
+    kPluginFailNoHost = 5,   // the row's host application was not found
 };
 
 // One plug-in row: one version of the product's host application, where that host is, and what of the
@@ -60,12 +62,16 @@ public:
     cString location; // the plug-in folder, '/' separators
     // What the last install put into location: relative, '/' separators, folders ending in '/'.
     std::vector<cString> files;
-    int progress = 0;        // whole percent of the running install or uninstall step
+    int progress = 0; // whole percent of the running install or uninstall step
     // The last install, update or download of this row that failed, and why (for the front end); both
     // are cleared when a new one starts.
     int failure = kPluginFailNone;
     cString failureReason;
     bool downloading = false; // the selected version's package is being fetched for this row
+    // An update in progress: the version to install once the old one is gone, and the old version,
+    // put back from the cache should the new one fail. Null and "" otherwise.
+    cVersion* updateTo = nullptr;
+    cString replacedVersion;
     cProduct* const product; // the owner
     void* row = nullptr;     // the list item showing this row, kept by the list adapter; null when hidden
 };

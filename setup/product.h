@@ -8,6 +8,7 @@
 #include <vector>
 
 class cTable;
+struct sTaskArgs;
 
 // One product of the catalogue: the versions the server offers and one plug-in row per supported host
 // version. Owned by the controller; used on the UI thread (the install tasks read it on the worker).
@@ -34,6 +35,15 @@ public:
     // the old one is put back from the cache when it is there; row->failure says what happened.
     void update(cPlugin* row);
 
+    // The steps of the install and uninstall tasks: work on the worker thread, progress and done on the
+    // UI thread; param is the task's job record.
+    void installWork(sTaskArgs* args, void* param);
+    void installProgress(sTaskArgs* args, void* param);
+    void installDone(sTaskArgs* args, void* param);
+    void uninstallWork(sTaskArgs* args, void* param);
+    void uninstallProgress(sTaskArgs* args, void* param);
+    void uninstallDone(sTaskArgs* args, void* param);
+
     // Builds versions and rows from an /assets/update reply and selects the last version. A version
     // whose cache names would leave the cache, or a row whose name is not a single path part, is left
     // out and counted in dropped.
@@ -57,6 +67,5 @@ public:
     int selectedVersion = -1;
     std::vector<std::unique_ptr<cPlugin>> plugins;
     int dropped = 0; // versions and rows of the server's reply left out as unsafe
-    cString packageDownloadPath;
     cString logDownloadPath;
 };

@@ -169,9 +169,11 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
 }
 
 void cQvSetup::noteNetworkFailure(const cTable* failure) {
-    lastNetworkError = failure ? failure->getString("error", "") : "";
-    if (lastNetworkError.length == 0)
-        lastNetworkError = "request failed";
+    noteNetworkFailure(failure ? failure->getString("error", "") : "");
+}
+
+void cQvSetup::noteNetworkFailure(const char* reason) {
+    lastNetworkError = reason && *reason ? reason : "request failed";
 }
 
 void cQvSetup::requestServers() {

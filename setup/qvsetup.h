@@ -52,6 +52,7 @@ public:
                   cDelegate<cTable>* onError);
     // Records why a request or download failed, for the front end to say.
     void noteNetworkFailure(const cTable* failure);
+    void noteNetworkFailure(const char* reason);
 
     // Asks the chosen server for a fresh server list; a reply with result 0 is cached and taken in.
     void requestServers();

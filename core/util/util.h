@@ -99,6 +99,8 @@ public:
     [[nodiscard]] static bool renameFile(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool deleteFile(const char* path);
     [[nodiscard]] static bool deleteFileU8(const char* path);
+    // Whether path itself is a symbolic link (on Windows also a junction or mount point), not followed.
+    [[nodiscard]] static bool isSymbolicLinkU8(const char* path);
     // Copies the contents of source into destination, which must not exist yet (give it with a
     // trailing separator). Symbolic links are copied as links, never followed.
     [[nodiscard]] static bool copyDirectory(const char* source, const char* destination);

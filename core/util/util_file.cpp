@@ -246,6 +246,10 @@ bool cUtil::deleteFileU8(const char* path) {
     return path && *path && platform::deleteFile(path);
 }
 
+bool cUtil::isSymbolicLinkU8(const char* path) {
+    return path && *path && platform::isSymbolicLink(path);
+}
+
 bool cUtil::copyDirectory(const char* source, const char* destination) {
     return copyDirectoryU8(utf8FromNarrow(source).c_str(), utf8FromNarrow(destination).c_str());
 }

@@ -1,0 +1,316 @@
+#include "setup/engine_world.h"
+
+#include "core/zip/zip.h"
+#include "setup/download_cache.h"
+#include "setup/install_record.h"
+#include "setup/qvsetup_event.h"
+
+#include <algorithm>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine with the demo catalogue loaded, on a machine with a SketchUp 2023 at its default path and
+// a 3ds Max 2025 found through its key.
+class InstallTest : public EngineTest {
+protected:
+    void SetUp() override {
+        touch("programs/SketchUp/SketchUp 2023/SketchUp.exe");
+        touch("Max/3dsmax.exe");
+        std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" +
+                                    home_.file("Max/") + R"("}})";
+        start({}, "QvSetup-Demo", demoServerList());
+        ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    }
+
+    static cProduct& product(int appid) {
+        return *gQvSetup.products[static_cast<size_t>(gQvSetup.findProduct(appid, nullptr))];
+    }
+    static cPlugin& row(cProduct& owner, const char* name) {
+        for (const auto& plugin : owner.plugins) {
+            if (plugin->name == cString(name))
+                return *plugin;
+        }
+        throw std::runtime_error(name);
+    }
+    // Runs the loop until the row has nothing queued, running or downloading.
+    bool finish(const cPlugin& plugin) {
+        // A done handler that queues the next step (an update's install) makes the row busy again at once.
+        return runUntil([&] { return plugin.state == kPluginIdle && !plugin.downloading; });
+    }
+    static std::vector<std::string> filesOf(const cPlugin& plugin) {
+        std::vector<std::string> files;
+        for (const cString& file : plugin.files)
+            files.emplace_back(file.buffer);
+        return files;
+    }
+    std::vector<int> installIndexes(const cPlugin& plugin) const {
+        std::vector<int> indexes;
+        for (const auto& [who, index] : sink_.installs) {
+            if (who == &plugin)
+                indexes.push_back(index);
+        }
+        return indexes;
+    }
+    static std::string cached(const char* name) { return downloadCachePath(name).buffer; }
+    // A zip in the download cache under name, from files given as (entry name, content).
+    void cachePackage(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        const std::string sources = home_.file("sources");
+        fs::create_directories(sources);
+        fs::create_directories(fs::path(cached(name)).parent_path());
+        cOwner<cZip> zip(createZip());
+        ASSERT_TRUE(zip->open(cached(name).c_str(), "wb"));
+        int n = 0;
+        for (const auto& [entry, content] : entries) {
+            const std::string source = sources + "/" + std::to_string(n++);
+            std::ofstream(source, std::ios::binary) << content;
+            ASSERT_TRUE(zip->addFile(entry.c_str(), source.c_str()));
+        }
+        zip->close();
+    }
+    std::string sketchUpPlugins() const {
+        return home_.file("config/SketchUp/SketchUp 2023/SketchUp/Plugins");
+    }
+};
+
+TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    ASSERT_EQ(su.flags & kPluginHostFound, kPluginHostFound);
+    EXPECT_EQ(su.location.buffer, sketchUpPlugins());
+    const std::string package = cached(sketch.getSelectedVersion()->filename.buffer);
+    ASSERT_FALSE(fs::exists(package));
+
+    sketch.install(&su, true);
+    EXPECT_TRUE(su.downloading);
+    EXPECT_EQ(su.state, kPluginIdle) << "a download does not make the row wait";
+    ASSERT_TRUE(finish(su));
+    EXPECT_EQ(su.failure, kPluginFailNone) << su.failureReason.buffer;
+
+    ASSERT_FALSE(sink_.downloads.empty());
+    EXPECT_FLOAT_EQ(sink_.downloads.back().second, 1.0F);
+    EXPECT_TRUE(std::is_sorted(sink_.downloads.begin(), sink_.downloads.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; }));
+    EXPECT_TRUE(fs::exists(package));
+    EXPECT_FALSE(fs::exists(package + ".td"));
+
+    // Installed: every entry reported in order, recorded, and the 1010 settings file beside them.
+    EXPECT_EQ(su.flags & (kPluginInstalled | kPluginUpdateAvailable), kPluginInstalled);
+    EXPECT_STREQ(su.version.buffer, "2.0.0");
+    const std::vector<std::string> files = filesOf(su);
+    ASSERT_FALSE(files.empty());
+    std::vector<int> expected{-1};
+    for (int i = 0; i < static_cast<int>(files.size()); ++i)
+        expected.push_back(i);
+    expected.push_back(-1);
+    EXPECT_EQ(installIndexes(su), expected);
+    for (const std::string& file : files)
+        EXPECT_TRUE(fs::exists(sketchUpPlugins() + "/" + file)) << file;
+    sInstallRecord record;
+    ASSERT_TRUE(loadInstallRecord(installRecordPath(1010, "sketchup", "SketchUp 2023").buffer, record));
+    EXPECT_EQ(record.files.size(), files.size());
+    cOwner<cTable> settings(createTable());
+    ASSERT_TRUE(settings->loadJson((sketchUpPlugins() + "/qelvo/user/version.json").c_str(), "utf8"));
+    EXPECT_STREQ(settings->getString("sign", ""), "demo");
+
+    // A file of the user's keeps its folder; everything recorded goes, last first, and the record too.
+    std::ofstream(sketchUpPlugins() + "/qvsketch/notes.txt") << "mine";
+    sketch.uninstall(&su);
+    ASSERT_TRUE(finish(su));
+    EXPECT_EQ(su.flags & kPluginInstalled, 0);
+    EXPECT_STREQ(su.version.buffer, "");
+    ASSERT_EQ(sink_.uninstalls.size(), files.size() + 2);
+    EXPECT_EQ(sink_.uninstalls[1].second, static_cast<int>(files.size()) - 1);
+    EXPECT_EQ(sink_.uninstalls.back().second, -1);
+    for (const std::string& file : files)
+        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/" + file)) << file;
+    EXPECT_TRUE(fs::exists(sketchUpPlugins() + "/qvsketch/notes.txt"));
+    EXPECT_FALSE(fs::exists(installRecordPath(1010, "sketchup", "SketchUp 2023").buffer));
+}
+
+TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVersion) {
+    cProduct& max = product(1001);
+    cPlugin& max25 = row(max, "3ds Max 2025");
+    const std::string location = home_.file("Max");
+    ASSERT_EQ(max25.location.buffer, location);
+    max.selectVersion(0);
+    max.install(&max25, true);
+    max.install(&max25, true); // pressed twice: nothing more happens
+    ASSERT_TRUE(finish(max25));
+    EXPECT_STREQ(max25.version.buffer, "1.0.0");
+    EXPECT_EQ(filesOf(max25),
+              (std::vector<std::string>{"scripts/qvtools.ms", "scripts/qvtools_settings.ms"}));
+    EXPECT_EQ(installIndexes(max25), (std::vector<int>{-1, 0, 1, -1}));
+    EXPECT_TRUE(fs::exists(location + "/scripts/qvtools_settings.ms"));
+    EXPECT_FALSE(fs::exists(home_.file("config/qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/package.json")));
+    cOwner<cTable> settings(createTable());
+    ASSERT_TRUE(settings->loadJson((location + "/qelvo/suconfig.json").c_str(), "utf8"));
+    EXPECT_STREQ(settings->getString("sign", ""), "demo");
+    EXPECT_STREQ(settings->getString("edition", ""), "chinese");
+
+    max.selectVersion(1);
+    EXPECT_EQ(max25.flags & kPluginUpdateAvailable, kPluginUpdateAvailable);
+    max.update(&max25);
+    ASSERT_TRUE(finish(max25));
+    EXPECT_EQ(max25.failure, kPluginFailNone) << max25.failureReason.buffer;
+    EXPECT_STREQ(max25.version.buffer, "1.1.0");
+    EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable | kPluginReinstallPending),
+              kPluginInstalled);
+    sInstallRecord record;
+    ASSERT_TRUE(loadInstallRecord(installRecordPath(1001, "3dsmax", "3ds Max 2025").buffer, record));
+    EXPECT_STREQ(record.version.buffer, "1.1.0");
+}
+
+TEST_F(InstallTest, AFolderEntryIsRecordedWithItsSlashAndRemovedAfterItsFiles) {
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    fs::create_directories(fs::path(cached(sketch.getSelectedVersion()->filename.buffer)).parent_path());
+    fs::copy_file(QV_SETUP_TEST_DATA "/folder-entry.zip",
+                  cached(sketch.getSelectedVersion()->filename.buffer));
+    sketch.install(&su, false);
+    ASSERT_TRUE(finish(su));
+    EXPECT_EQ(filesOf(su), (std::vector<std::string>{"pkg/", "pkg/a.rb"}));
+    sketch.uninstall(&su);
+    ASSERT_TRUE(finish(su));
+    EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/pkg"));
+    EXPECT_EQ(std::vector<int>({sink_.uninstalls[1].second, sink_.uninstalls[2].second}),
+              (std::vector<int>{1, 0}));
+}
+
+TEST_F(InstallTest, UninstallNeverReachesThroughALink) {
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const std::string outside = home_.file("outside");
+    fs::create_directories(outside);
+    std::ofstream(outside + "/x.txt") << "keep";
+    fs::create_directories(sketchUpPlugins());
+    fs::create_directory_symlink(outside, sketchUpPlugins() + "/link");
+    su.files = {cString("link/"), cString("link/x.txt")};
+    sketch.uninstall(&su);
+    ASSERT_TRUE(finish(su));
+    EXPECT_TRUE(fs::exists(outside + "/x.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sketchUpPlugins() + "/link"))) << "the link itself was ours";
+}
+
+TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    cVersion& version = *sketch.getSelectedVersion();
+    const cString url = version.url;
+    struct Case {
+        const char* what;
+        std::string url;
+        const char* sha256;
+        int failure;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing on the server", server_->url("/packages/none.zip"), "", kPluginFailNetwork, "404"},
+        {"server not listening", "https://localhost:1/packages/x.zip", "", kPluginFailNetwork, ""},
+        {"not https", "http://localhost/packages/x.zip", "", kPluginFailNetwork, "https"},
+        {"wrong digest", url.buffer, "00", kPluginFailChecksum, "SHA-256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        version.url = c.url.c_str();
+        version.sha256 = c.sha256;
+        const size_t checks = sink_.updateChecks.size();
+        sketch.install(&su, true);
+        ASSERT_TRUE(finish(su));
+        EXPECT_EQ(su.failure, c.failure);
+        EXPECT_NE(su.failureReason.find(c.reason), -1) << su.failureReason.buffer;
+        EXPECT_EQ(gQvSetup.lastNetworkError, su.failureReason);
+        EXPECT_EQ(sink_.updateChecks.size(), checks + 1);
+        EXPECT_EQ(sink_.updateChecks.back(), 1);
+        EXPECT_EQ(su.flags & kPluginInstalled, 0);
+        EXPECT_FALSE(fs::exists(cached(version.filename.buffer)));
+        EXPECT_FALSE(fs::exists(cached(version.filename.buffer) + ".td"));
+    }
+}
+
+TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
+    cProduct& sketch = product(1011);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const char* name = sketch.getSelectedVersion()->filename.buffer;
+    const std::string listFor = R"({"packages": [{"name": "SketchUp 2023", "files": [)";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a destination outside the folder",
+         {{"package.json",
+           listFor + R"({"src": "a.txt", "dst": "ok/a.txt"}, {"src": "a.txt", "dst": "../a.txt"}]}]})"},
+          {"a.txt", "a"}},
+         "outside"},
+        {"an entry missing from the archive",
+         {{"package.json",
+           listFor + R"({"src": "a.txt", "dst": "ok/a.txt"}, {"src": "b.txt", "dst": "ok/b.txt"}]}]})"},
+          {"a.txt", "a"}},
+         "b.txt"},
+        {"no files for the row", {{"package.json", R"({"packages": []})"}, {"a.txt", "a"}}, "no files"},
+        {"a package list that is not JSON", {{"package.json", "{"}, {"a.txt", "a"}}, "JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cachePackage(name, c.entries);
+        sketch.install(&su, false);
+        ASSERT_TRUE(finish(su));
+        EXPECT_EQ(su.failure, kPluginFailUnpack);
+        EXPECT_NE(su.failureReason.find(c.reason), -1) << su.failureReason.buffer;
+        EXPECT_EQ(su.flags & kPluginInstalled, 0);
+        EXPECT_TRUE(su.files.empty());
+        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/ok")) << "what was placed before the failure is gone";
+        EXPECT_FALSE(fs::exists(home_.file("config/SketchUp/SketchUp 2023/SketchUp/a.txt")));
+        EXPECT_FALSE(fs::exists(installRecordPath(1011, "sketchup", "SketchUp 2023").buffer));
+    }
+
+    // Not a zip at all.
+    std::ofstream(cached(name), std::ios::binary) << "not a zip";
+    sketch.install(&su, false);
+    ASSERT_TRUE(finish(su));
+    EXPECT_EQ(su.failure, kPluginFailUnpack);
+    EXPECT_NE(su.failureReason.find("zip"), -1) << su.failureReason.buffer;
+}
+
+TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
+    cProduct& max = product(1001);
+    cPlugin& max25 = row(max, "3ds Max 2025");
+    max.selectVersion(0);
+    max.install(&max25, true);
+    ASSERT_TRUE(finish(max25));
+    ASSERT_STREQ(max25.version.buffer, "1.0.0");
+    max.selectVersion(1);
+    cachePackage(max.getSelectedVersion()->filename.buffer, {{"package.json", "{"}});
+    max.update(&max25);
+    ASSERT_TRUE(finish(max25));
+    EXPECT_EQ(max25.failure, kPluginFailUnpack);
+    EXPECT_NE(max25.failureReason.find("1.0.0 was put back"), -1) << max25.failureReason.buffer;
+    EXPECT_STREQ(max25.version.buffer, "1.0.0");
+    EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable),
+              kPluginInstalled | kPluginUpdateAvailable);
+    EXPECT_TRUE(fs::exists(home_.file("Max/scripts/qvtools.ms")));
+}
+
+TEST_F(InstallTest, ClearingTheCacheMakesTheNextInstallDownloadAgain) {
+    cProduct& blender = product(1020);
+    cPlugin& sketchRow = row(product(1010), "SketchUp 2023");
+    product(1010).install(&sketchRow, true);
+    ASSERT_TRUE(finish(sketchRow));
+    ASSERT_TRUE(fs::exists(cached(product(1010).getSelectedVersion()->filename.buffer)));
+    EXPECT_TRUE(clearDownloadCache());
+    EXPECT_FALSE(fs::exists(cached("")));
+    EXPECT_TRUE(clearDownloadCache()) << "a missing cache is cleared already";
+    product(1010).uninstall(&sketchRow);
+    ASSERT_TRUE(finish(sketchRow));
+    const size_t downloads = sink_.downloads.size();
+    product(1010).install(&sketchRow, true);
+    ASSERT_TRUE(finish(sketchRow));
+    EXPECT_GT(sink_.downloads.size(), downloads);
+    EXPECT_EQ(sketchRow.flags & kPluginInstalled, kPluginInstalled);
+    (void)blender;
+}
+
+} // namespace
