@@ -29,9 +29,6 @@
 
 namespace {
 
-// Each placed or removed file is followed by this pause on the worker, so a front end can show every
-// file name as it goes.
-constexpr uint32_t kPausePerFileMs = 10;
 constexpr int kPercent = 100;
 
 // A row waiting for a package being fetched into the cache; several rows may wait for one package.
@@ -60,6 +57,7 @@ struct sInstallJob {
     cString root;
     cString sign;
     int appid = 0;
+    unsigned pauseMs = 0; // after each placed file
     // Putting the old version back after a failed update: the failure to keep reporting.
     bool restoring = false;
     int restoredFailure = kPluginFailNone;
@@ -76,6 +74,7 @@ struct sUninstallJob {
     cPlugin* row = nullptr;
     cString location;
     std::vector<cString> files;
+    unsigned pauseMs = 0; // after each removed entry
 };
 
 // location joined with a '/'-separated relative path, in the system's separators.
@@ -141,7 +140,7 @@ public:
         auto* job = static_cast<sInstallJob*>(param);
         job->written.emplace_back(args->filename);
         postPlaced(job->task, args->filename, args->processed, args->total);
-        cUtil::sleep(kPausePerFileMs);
+        cUtil::sleep(job->pauseMs);
     }
 };
 
@@ -184,7 +183,7 @@ bool unpackListed(sInstallJob& job, cZip& zip) {
         }
         job.written.push_back(destination);
         postPlaced(job.task, destination, j + 1, total);
-        cUtil::sleep(kPausePerFileMs);
+        cUtil::sleep(job.pauseMs);
     }
     return true;
 }
@@ -254,6 +253,7 @@ static void postInstall(cProduct* product, cPlugin* row, cVersion* version, bool
     job->root = product->root;
     job->sign = gQvSetup.sign;
     job->appid = product->appid;
+    job->pauseMs = gQvSetup.filePauseMs;
     job->restoring = restoring;
     if (restoring) {
         job->restoredFailure = row->failure;
@@ -369,7 +369,7 @@ void cProduct::update(cPlugin* row) {
 void cProduct::uninstall(cPlugin* row) {
     if (!row || row->state != kPluginIdle || row->downloading)
         return;
-    auto* job = new sUninstallJob{row, row->location, row->files};
+    auto* job = new sUninstallJob{row, row->location, row->files, gQvSetup.filePauseMs};
     row->state = kPluginWaiting;
     raiseUninstall(row, -1);
     gTaskSystem->postTask(nullptr, job, nullptr, -1,
@@ -472,7 +472,7 @@ void cProduct::uninstallWork(sTaskArgs* args, void* param) {
         removeEntry(job->location, entry->buffer);
         ++handled;
         args->task->postProgress(&handled, sizeof handled);
-        cUtil::sleep(kPausePerFileMs);
+        cUtil::sleep(job->pauseMs);
     }
 }
 

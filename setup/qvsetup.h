@@ -74,6 +74,9 @@ public:
     int droppedProducts = 0; // catalogue products left out because their root folder name was unsafe
     // Why the last request or download failed (the HTTP client's reason); "" until one fails.
     cString lastNetworkError;
+    // The pause after each file an install places or an uninstall removes, so a front end can show every
+    // file name as it goes. Benchmarks set it to 0 to measure the work alone.
+    unsigned filePauseMs = 10;
     // The draw the server choice splits by weight; null uses the runtime's rand(), seeded at start.
     // Tests set it to pin the choice.
     int (*drawServer)() = nullptr;
