@@ -66,3 +66,63 @@ QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev lib
 # The MinGW-w64 C++ compiler in its posix-threads variant, which has std::thread and std::mutex; it
 # brings the C compiler, the binutils and the Windows headers and libraries along.
 QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix)
+
+# ---- the demo world (scripts/demo, scripts/test-blender) ----
+# A machine of its own in a folder: the installer's data folder through XDG_CONFIG_HOME, host
+# executables under QVSETUP_PROGRAM_FILES, a key store in QVSETUP_REGISTRY, and a server list cache
+# naming the demo server, so nothing reaches the vendor's servers or the user's own folders.
+
+# Starts build/demo/qvsetup-demo-server on an ephemeral port of 127.0.0.1 with its run folder in
+# $1/server; sets QV_DEMO_PID, QV_DEMO_PORT and QV_DEMO_CA. Its request log goes to $1/server.log.
+qv_start_demo_server() {
+    local world=$1
+    local out="$world/server.out"
+    mkdir -p "$world/server"
+    build/demo/qvsetup-demo-server --run-dir "$world/server" >"$out" 2>"$world/server.log" &
+    QV_DEMO_PID=$!
+    local waited=0
+    until grep -q '^ca-file ' "$out" 2>/dev/null; do
+        if ! kill -0 "$QV_DEMO_PID" 2>/dev/null || [ "$waited" -ge 300 ]; then
+            echo "The demo server did not start:" >&2
+            cat "$world/server.log" >&2
+            return 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    QV_DEMO_PORT=$(sed -n 's/^port //p' "$out")
+    QV_DEMO_CA=$(sed -n 's/^ca-file //p' "$out")
+}
+
+# Stops the demo server started by qv_start_demo_server, by its process id.
+qv_stop_demo_server() {
+    if [ -n "${QV_DEMO_PID:-}" ] && kill -0 "$QV_DEMO_PID" 2>/dev/null; then
+        kill "$QV_DEMO_PID"
+        wait "$QV_DEMO_PID" 2>/dev/null || true
+    fi
+    QV_DEMO_PID=
+}
+
+# Points the installer at the world in $1 (exports the environment) and caches a server list naming
+# the demo server on $QV_DEMO_PORT.
+qv_enter_demo_world() {
+    local world=$1
+    export HOME="$world/home"
+    export XDG_CONFIG_HOME="$world/config"
+    export XDG_CACHE_HOME="$world/cache"
+    export QVSETUP_PROGRAM_FILES="$world/programs"
+    export QVSETUP_REGISTRY="$world/registry.json"
+    unset QVSETUP_CA_BUNDLE
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/qelvo/qelvo" "$QVSETUP_PROGRAM_FILES"
+    [ -f "$QVSETUP_REGISTRY" ] || echo '{}' >"$QVSETUP_REGISTRY"
+    cat >"$XDG_CONFIG_HOME/qelvo/qelvo/servers.json" <<JSON
+{
+    "result": 0,
+    "edition": "demo",
+    "version": 0,
+    "servers": [
+        {"name": "demo", "protocal": "https", "host": "localhost", "port": $QV_DEMO_PORT, "weight": 1, "timeout": 5000}
+    ]
+}
+JSON
+}
