@@ -56,6 +56,12 @@ public:
     // A row offers an update when it is installed and its version differs from the selected one.
     void refreshUpdateFlags();
 
+    // Makes the selected version's update log readable (getLog) and then raises onShowUpdateLog: at once
+    // when it is in the download cache, else after fetching it there. A failed fetch raises nothing and
+    // leaves its reason in the controller's lastNetworkError. Nothing happens without a selected
+    // version, for a version without a log, or while its log is being fetched.
+    void loadUpdateLog();
+
     int appid = 0;
     cString platform;       // "3dsmax", "sketchup" or "blender"
     cString root = "qelvo"; // the product's own folder inside the host's plug-in folder
@@ -67,5 +73,4 @@ public:
     int selectedVersion = -1;
     std::vector<std::unique_ptr<cPlugin>> plugins;
     int dropped = 0; // versions and rows of the server's reply left out as unsafe
-    cString logDownloadPath;
 };

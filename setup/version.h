@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/string/string.h"
+#include "core/string/unicode_string.h"
 #include "core/value/table.h"
 
 // One version of a product that the server offers: what it is called, where its package and its update
@@ -13,6 +14,12 @@ public:
     // when a cache file name it gives is not a single path part: the names become files in the
     // download cache and must not reach outside it. A version without a log names no log file.
     [[nodiscard]] bool loadFromTable(const cTable& entry);
+
+    // Reads an update log (UTF-8, one "<language code>" header line before each language's lines) into
+    // logs; a section read earlier under the same code is replaced. A missing file reads as empty.
+    void parseLog(const char* path);
+    // The log text for a language code, or "" when the log has no such section.
+    [[nodiscard]] cUnicodeString getLog(const char* languageCode) const;
 
     cString version;
     cString filename; // the package's file name in the download cache
