@@ -8,8 +8,8 @@
 #include "setup/data_folder.h"
 #include "setup/path_part.h"
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -17,10 +17,12 @@ namespace {
 
 constexpr unsigned kDownloadTimeout = 5;
 
-// Names being fetched now. UI thread only.
-std::set<std::string>& running() {
-    static std::set<std::string> names;
-    return names;
+class cCacheDownload;
+
+// The downloads in flight, by name. UI thread only.
+std::map<std::string, cCacheDownload*>& running() {
+    static std::map<std::string, cCacheDownload*> downloads;
+    return downloads;
 }
 
 // One download in flight: made on the UI thread, handed to the HTTP client as userData and deleted by
@@ -70,14 +72,18 @@ public:
     // Ends the download: no partial file stays, the name may be fetched again, the owner hears of it,
     // and this object goes.
     void finish(const sCacheDownloadResult& result) {
+        const auto onDone = std::move(onDone_);
+        abandon();
+        if (onDone)
+            onDone(result);
+    }
+    // Ends the download without telling anyone: the engine is stopping and the owner is gone.
+    void abandon() {
         stream_.reset();
         if (cUtil::isFileExistU8(partial_.buffer))
             (void)cUtil::deleteFileU8(partial_.buffer);
         running().erase(name_);
-        const auto onDone = std::move(onDone_);
         delete this;
-        if (onDone)
-            onDone(result);
     }
 
 private:
@@ -122,6 +128,11 @@ bool isCacheDownloadRunning(const char* name) {
     return running().count(name ? name : "") != 0;
 }
 
+void abandonCacheDownloads() {
+    while (!running().empty())
+        running().begin()->second->abandon();
+}
+
 bool startCacheDownload(const char* url, const char* name, const char* sha256,
                         std::function<void(int received, int total)> onProgress,
                         std::function<void(const sCacheDownloadResult&)> onDone) {
@@ -140,8 +151,8 @@ bool startCacheDownload(const char* url, const char* name, const char* sha256,
             onDone(refused);
         return true;
     }
-    running().insert(name);
     auto* download = new cCacheDownload(name, sha256, std::move(onProgress), std::move(onDone));
+    running()[name] = download;
     if (!download->openPartial()) {
         sCacheDownloadResult failed;
         failed.failure = eDownloadFailure::kFile;

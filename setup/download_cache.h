@@ -37,3 +37,6 @@ bool startCacheDownload(const char* url, const char* name, const char* sha256,
                         std::function<void(const sCacheDownloadResult&)> onDone);
 // Whether name is being fetched now.
 [[nodiscard]] bool isCacheDownloadRunning(const char* name);
+// Forgets every download in flight, deleting their partial files, without telling their owners. For
+// the engine's shutdown, once the task system has stopped and no completion can arrive any more.
+void abandonCacheDownloads();

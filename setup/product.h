@@ -74,3 +74,6 @@ public:
     std::vector<std::unique_ptr<cPlugin>> plugins;
     int dropped = 0; // versions and rows of the server's reply left out as unsafe
 };
+
+// Forgets the rows waiting for package downloads; for the engine's shutdown, before the products go.
+void abandonPackageWaits();

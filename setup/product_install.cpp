@@ -354,6 +354,10 @@ static void fetchPackage(cProduct* product, cPlugin* row, cVersion* version, boo
     }
 }
 
+void abandonPackageWaits() {
+    waitingRows().clear();
+}
+
 void cProduct::install(cPlugin* row, bool allowDownload) {
     cVersion* version = getSelectedVersion();
     if (row && row->state == kPluginIdle && !row->downloading && version)

@@ -11,6 +11,7 @@
 #include "core/value/table.h"
 #include "setup/command_line.h"
 #include "setup/data_folder.h"
+#include "setup/download_cache.h"
 #include "setup/path_part.h"
 #include "setup/qvsetup_event.h"
 
@@ -118,6 +119,9 @@ bool cQvSetup::chooseServer() {
 
 void cQvSetup::shutdown() {
     getAsyncMgr()->stop();
+    // No completion arrives once the task system has stopped: what waited for one is let go.
+    abandonCacheDownloads();
+    abandonPackageWaits();
     products.clear();
     servers.clear();
 }

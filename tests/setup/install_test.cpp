@@ -294,6 +294,26 @@ TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     EXPECT_TRUE(fs::exists(home_.file("Max/scripts/qvtools.ms")));
 }
 
+TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const std::string name = sketch.getSelectedVersion()->filename.buffer;
+    sketch.install(&su, true);
+    ASSERT_TRUE(isCacheDownloadRunning(name.c_str()));
+    gQvSetup.shutdown(); // the products go with it
+    EXPECT_FALSE(isCacheDownloadRunning(name.c_str()));
+    EXPECT_FALSE(fs::exists(cached(name.c_str()) + ".td"));
+
+    // A new start fetches the package again.
+    sink_ = cRecordingSink();
+    start({}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntilUpdatesChecked());
+    cPlugin& again = row(product(1010), "SketchUp 2023");
+    product(1010).install(&again, true);
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(again.flags & kPluginInstalled, kPluginInstalled) << again.failureReason.buffer;
+}
+
 TEST_F(InstallTest, ClearingTheCacheMakesTheNextInstallDownloadAgain) {
     cProduct& blender = product(1020);
     cPlugin& sketchRow = row(product(1010), "SketchUp 2023");
