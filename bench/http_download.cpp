@@ -6,6 +6,8 @@
 //   qv_http_download compare [megabytes] [runs]
 //   qv_http_download fetch <url> <file> <ca file>
 
+#include "ratio_file.h"
+
 #include "core/http/http_curl.h"
 #include "core/stream/stream_file.h"
 #include "core/task/async_manager.h"
@@ -145,6 +147,8 @@ int compare(const char* self, long long megabytes, int runs) {
     std::printf("  downloadAsync  %8.1f MiB/s  peak memory %ld KiB\n", oursMiBs, oursPeak);
     std::printf("  curl -s -o     %8.1f MiB/s  peak memory %ld KiB\n", peerMiBs, peerPeak);
     std::printf("  ratio downloadAsync/curl throughput: %.2fx\n", oursMiBs / peerMiBs);
+    qv::bench::appendRatioLine({"HTTPS download, " + std::to_string(megabytes) + " MiB", "downloadAsync",
+                                oursMiBs, "curl", peerMiBs, "MiB/s", true});
     std::printf("  downloadAsync peak memory for %lld MiB: %ld KiB (for %lld MiB: %ld KiB)\n", megabytes / 4,
                 small.peakKiB, megabytes, oursPeak);
     return 0;

@@ -1,5 +1,7 @@
 #include "ratio_reporter.h"
 
+#include "ratio_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -103,6 +105,8 @@ void cRatioReporter::printRatios() {
                       ratio.label.c_str(), title(ratio.ours).c_str(), title(ratio.peer).c_str(), ours / peer,
                       ours / (1024.0 * 1024.0), peer / (1024.0 * 1024.0));
         out << line;
+        appendRatioLine({ratio.label, title(ratio.ours), ours / (1024.0 * 1024.0), title(ratio.peer),
+                         peer / (1024.0 * 1024.0), "MiB/s", true});
     }
     out.flush();
 }
