@@ -4,6 +4,7 @@
 #include "core/http/http.h"
 #include "core/stream/stream_file.h"
 #include "core/task/delegate.h"
+#include "core/util/sha256.h"
 #include "core/util/util.h"
 #include "setup/data_folder.h"
 #include "setup/path_part.h"
@@ -18,6 +19,53 @@ namespace {
 constexpr unsigned kDownloadTimeout = 5;
 
 class cCacheDownload;
+
+// The partial file of a download, digesting the bytes as the HTTP client writes them, so a whole
+// package need not be read back to be checked. A client that moves back in the file (a retried
+// transfer starting over) invalidates the running digest unless it starts again from the beginning.
+// Owned by its download; written on the worker, read on the UI thread after the transfer has ended.
+class cDigestingFile final : public cStream {
+public:
+    explicit cDigestingFile(cStreamFile* file) : file_(file) {}
+
+    void release() override { delete this; }
+    void reset() override {
+        file_->reset();
+        restart();
+    }
+    bool seek(int offset, int origin) override {
+        if (offset == 0 && origin == 0)
+            restart();
+        else if (!(offset == 0 && origin == 1))
+            valid_ = false;
+        return file_->seek(offset, origin);
+    }
+    int tell() override { return file_->tell(); }
+    int read(void* buffer, int size) override { return file_->read(buffer, size); }
+    int write(const void* data, int size) override {
+        const int written = file_->write(data, size);
+        if (written != size)
+            valid_ = false;
+        digest_.update(data, written > 0 ? written : 0);
+        return written;
+    }
+    int getSize() override { return file_->getSize(); }
+    bool isEof() override { return file_->isEof(); }
+    void flush() override { file_->flush(); }
+
+    // The digest of the file as written, or "" when it cannot be trusted to match the file.
+    cString digest() { return valid_ ? digest_.finishHex() : cString(); }
+
+private:
+    void restart() {
+        digest_.reset();
+        valid_ = true;
+    }
+
+    cOwner<cStreamFile> file_;
+    cSha256 digest_;
+    bool valid_ = true;
+};
 
 // The downloads in flight, by name. UI thread only.
 std::map<std::string, cCacheDownload*>& running() {
@@ -37,8 +85,11 @@ public:
     bool openPartial() {
         if (!cUtil::makeSureDirExistsU8(partial_.buffer))
             return false;
-        stream_.reset(createFileStream());
-        return stream_->open(partial_.buffer, "wb", "utf8");
+        cOwner<cStreamFile> file(createFileStream());
+        if (!file->open(partial_.buffer, "wb", "utf8"))
+            return false;
+        stream_.reset(new cDigestingFile(file.release()));
+        return true;
     }
     cStream* stream() const { return stream_.get(); }
     const cString& partial() const { return partial_; }
@@ -48,12 +99,13 @@ public:
             onProgress_(args->received, args->total);
     }
     void onSuccess(sDownloadArgs* /*args*/, void* /*userData*/) {
+        const cString written = stream_->digest();
         stream_.reset(); // closes the file before it is checked and moved
         sCacheDownloadResult result;
-        if (sha256_.length > 0 && !matchesDigest()) {
+        if (sha256_.length > 0 && !matchesDigest(written)) {
             result.failure = eDownloadFailure::kChecksum;
             result.reason = cString::format("the download of %s does not match its SHA-256", name_.c_str());
-        } else if (!cUtil::copyFileU8(partial_.buffer, path_.buffer, true)) {
+        } else if (!cUtil::renameFileU8(partial_.buffer, path_.buffer, true)) {
             result.failure = eDownloadFailure::kFile;
             result.reason = cString::format("%s could not be stored in the download cache", name_.c_str());
         } else {
@@ -87,19 +139,22 @@ public:
     }
 
 private:
-    bool matchesDigest() const {
-        const cOwner<cStreamFile> file(createFileStream());
-        if (!file->open(partial_.buffer, "rb", "utf8"))
-            return false;
-        const cString digest = cUtil::getStreamSha256(file.get(), false);
-        return digest.compare(sha256_.buffer, true) == 0;
+    // written: the digest taken while the file was written, or "" to read the file again.
+    bool matchesDigest(cString written) const {
+        if (written.length == 0) {
+            const cOwner<cStreamFile> file(createFileStream());
+            if (!file->open(partial_.buffer, "rb", "utf8"))
+                return false;
+            written = cUtil::getStreamSha256(file.get(), false);
+        }
+        return written.length > 0 && written.compare(sha256_.buffer, true) == 0;
     }
 
     std::string name_;
     cString sha256_;
     cString path_;
     cString partial_;
-    cOwner<cStreamFile> stream_;
+    cOwner<cDigestingFile> stream_;
     std::function<void(int, int)> onProgress_;
     std::function<void(const sCacheDownloadResult&)> onDone_;
 };

@@ -97,6 +97,7 @@ public:
     [[nodiscard]] static bool copyFile(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool copyFileU8(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool renameFile(const char* source, const char* destination, bool overwrite);
+    [[nodiscard]] static bool renameFileU8(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool deleteFile(const char* path);
     [[nodiscard]] static bool deleteFileU8(const char* path);
     // Whether path itself is a symbolic link (on Windows also a junction or mount point), not followed.

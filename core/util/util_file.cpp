@@ -246,6 +246,10 @@ bool cUtil::deleteFileU8(const char* path) {
     return path && *path && platform::deleteFile(path);
 }
 
+bool cUtil::renameFileU8(const char* source, const char* destination, bool overwrite) {
+    return source && destination && platform::renameFile(source, destination, overwrite);
+}
+
 bool cUtil::isSymbolicLinkU8(const char* path) {
     return path && *path && platform::isSymbolicLink(path);
 }

@@ -1,3 +1,4 @@
+#include "core/util/sha256.h"
 #include "core/util/util.h"
 
 #include "core/stream/stream_memory.h"
@@ -78,6 +79,15 @@ TEST(UtilDigestTest, Sha256MatchesFips180Examples) {
         unsigned char raw[32];
         cUtil::getSha256(c.message.data(), size(c.message), raw);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), 32), bytes(c.digest)) << c.message;
+
+        // Piece by piece, split anywhere, gives the same digest; finishing starts the next one afresh.
+        cSha256 pieces;
+        const int half = size(c.message) / 2;
+        pieces.update(c.message.data(), half);
+        pieces.update(c.message.data() + half, size(c.message) - half);
+        EXPECT_STREQ(pieces.finishHex().buffer, c.digest);
+        pieces.update(c.message.data(), size(c.message));
+        EXPECT_STREQ(pieces.finishHex().buffer, c.digest);
     }
 }
 
