@@ -9,8 +9,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -101,7 +103,15 @@ bool cDemoServer::start(const std::string& catalogueFolder, const std::string& r
         server_.reset();
         return false;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the listening loop has begun would be missed by it, and joining the thread would
+    // then wait for ever; so start() returns only once the loop runs (or has already ended).
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    while (!server_->is_running() && !*ended)
+        std::this_thread::yield();
     return true;
 }
 

@@ -42,6 +42,10 @@ struct sProcess {
     std::string exeName; // file name of its executable
     std::string exePath; // full path; "" when the process cannot be inspected
 };
+// Whether the process's standard output (stream 1) or error output (stream 2) is a terminal, so a
+// program may redraw a line there; false for any other stream number.
+bool isTerminal(int stream);
+
 // Every process but this one. False when the list cannot be taken.
 bool listProcesses(std::vector<sProcess>& out);
 

@@ -165,6 +165,9 @@ public:
     static constexpr int kMaxProgramOutput = 64 * 1024;
     [[nodiscard]] static bool runProgramU8(const char* program, const char* const* arguments, int count,
                                            int timeoutMs, cString& output);
+    // Whether standard output (stream 1) or standard error (stream 2) is a terminal rather than a file
+    // or pipe; false for any other stream number.
+    [[nodiscard]] static bool isTerminal(int stream);
     // Opens a file or address with the system's default handler; no command interpreter ever sees the
     // text. parameters may be null.
     [[nodiscard]] static bool execute(const char* file, const char* parameters);

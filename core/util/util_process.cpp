@@ -123,3 +123,7 @@ bool cUtil::runProgramU8(const char* program, const char* const* arguments, int 
     output = cString(text.data(), static_cast<int>(text.size()));
     return ok;
 }
+
+bool cUtil::isTerminal(int stream) {
+    return platform::isTerminal(stream);
+}

@@ -215,6 +215,10 @@ uint32_t processId() {
     return static_cast<uint32_t>(::getpid());
 }
 
+bool isTerminal(int stream) {
+    return (stream == STDOUT_FILENO || stream == STDERR_FILENO) && isatty(stream) == 1;
+}
+
 bool listProcesses(std::vector<sProcess>& out) {
     cDir proc("/proc");
     if (!proc.get())

@@ -178,6 +178,16 @@ uint32_t processId() {
     return GetCurrentProcessId();
 }
 
+bool isTerminal(int stream) {
+    const DWORD which = stream == 1 ? STD_OUTPUT_HANDLE : stream == 2 ? STD_ERROR_HANDLE : 0;
+    if (which == 0)
+        return false;
+    // A console answers GetConsoleMode; a file, pipe or the null device does not.
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
 bool listProcesses(std::vector<sProcess>& out) {
     const cKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.valid())

@@ -1,0 +1,165 @@
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/front_end.h"
+#include "cli/lookup.h"
+#include "cli/output.h"
+#include "cli/row_view.h"
+#include "core/language/language.h"
+#include "core/language/language_format.h"
+#include "core/util/util.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "setup/plugin.h"
+#include "setup/product.h"
+#include "setup/qvsetup.h"
+
+#include <cstdio>
+
+namespace {
+
+enum class eAction { kInstall, kUpdate, kUninstall };
+
+eAction actionNamed(const cString& command) {
+    if (command.compare("install") == 0)
+        return eAction::kInstall;
+    return command.compare("update") == 0 ? eAction::kUpdate : eAction::kUninstall;
+}
+
+bool installed(const cPlugin& row) {
+    return (row.flags & kPluginInstalled) != 0;
+}
+
+// Whether the row has nothing more under way: no download, no queued or running task, no install
+// waiting to follow an update's uninstall.
+bool settled(const cPlugin& row) {
+    return row.state == kPluginIdle && !row.downloading && (row.flags & kPluginReinstallPending) == 0;
+}
+
+// What the engine says about a row's failed install, update or download, as an exit code.
+int exitCodeOf(int failure) {
+    switch (failure) {
+    case kPluginFailNetwork:
+        return kExitNetwork;
+    case kPluginFailChecksum:
+        return kExitChecksum;
+    case kPluginFailUnpack:
+        return kExitUnpack;
+    case kPluginFailNoHost:
+        return kExitHostNotFound;
+    default:
+        return kExitFailure;
+    }
+}
+
+// Everything that must hold before the engine is asked to act on row; a failure names what is wrong.
+sOutcome checkBeforeActing(eAction action, const sCliOptions& options, cProduct& product, cPlugin& row) {
+    if (options.folder.length > 0 && !row.chooseFolder(options.folder.buffer))
+        return sOutcome::fail(kExitHostNotFound,
+                              cString::format("%s holds no %s for %s", options.folder.buffer, row.exec.buffer,
+                                              row.name.buffer));
+    if ((row.flags & kPluginHostFound) == 0)
+        return sOutcome::fail(
+            kExitHostNotFound,
+            cString::format("the host of %s (%s) was not found; name its folder with --folder DIR",
+                            row.name.buffer, row.exec.buffer));
+    if (action == eAction::kInstall && installed(row))
+        return sOutcome::fail(kExitInstalled,
+                              cString::format("%s has version %s installed already (use update)",
+                                              row.name.buffer, row.version.buffer));
+    if (action != eAction::kInstall && !installed(row))
+        return sOutcome::fail(kExitNotInstalled, cString::format("%s has no version of %s installed",
+                                                                 row.name.buffer, productId(product).buffer));
+    if (action != eAction::kUninstall) {
+        if (sOutcome selected = selectVersionNamed(product, options.version.buffer); selected.failed())
+            return selected;
+        if (!product.getSelectedVersion())
+            return sOutcome::fail(kExitNotFound,
+                                  cString::format("%s offers no version", productId(product).buffer));
+    }
+    // The host holds its plug-in files open while it runs; the window asks the user to close it, a
+    // command says so and stops.
+    if (cUtil::isFileRunningU8(row.entry.buffer))
+        return sOutcome::fail(kExitHostRunning, formatText("IDS_CHECK_RUNNING", row.name));
+    return {};
+}
+
+// The row's state after the engine has finished, as the command's outcome.
+sOutcome outcomeOf(eAction action, const cProduct& product, const cPlugin& row) {
+    if (row.failure != kPluginFailNone)
+        return sOutcome::fail(exitCodeOf(row.failure), row.failureReason.length > 0
+                                                           ? row.failureReason
+                                                           : cString("the engine reported a failure"));
+    if (action == eAction::kUninstall)
+        return installed(row)
+                   ? sOutcome::fail(kExitFailure, cString::format("%s is still installed", row.name.buffer))
+                   : sOutcome{};
+    const cVersion* selected = product.getSelectedVersion();
+    if (!installed(row) || !selected || row.version.compare(selected->version) != 0)
+        return sOutcome::fail(kExitFailure, cString::format("%s was not installed into %s",
+                                                            productId(product).buffer, row.name.buffer));
+    return {};
+}
+
+} // namespace
+
+sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
+    const eAction action = actionNamed(options.command);
+    cProduct* product = nullptr;
+    if (sOutcome found = findProductNamed(options.operands[0].buffer, product); found.failed())
+        return found;
+    cPlugin* row = nullptr;
+    if (sOutcome found = findRowNamed(*product, options.operands[1].buffer, row); found.failed())
+        return found;
+    if (sOutcome ready = checkBeforeActing(action, options, *product, *row); ready.failed())
+        return ready;
+
+    const cString before = row->version;
+    if (action == eAction::kUpdate && before.compare(product->getSelectedVersion()->version) == 0) {
+        out.document().addString("action", "none");
+        addRowFields(*row, *out.document().addTable("row"));
+        out.line(cString::format("%s has version %s already", row->name.buffer, before.buffer));
+        return {};
+    }
+    switch (action) {
+    case eAction::kInstall:
+        product->install(row, true);
+        break;
+    case eAction::kUpdate:
+        product->update(row);
+        break;
+    case eAction::kUninstall:
+        product->uninstall(row);
+        break;
+    }
+    frontEnd.runUntil([row] { return settled(*row); });
+    frontEnd.display().clear();
+    if (sOutcome done = outcomeOf(action, *product, *row); done.failed())
+        return done;
+
+    static const char* const kActionWords[] = {"install", "update", "uninstall"};
+    cTable& document = out.document();
+    document.addString("action", kActionWords[static_cast<int>(action)]);
+    document.addString("product", productId(*product).buffer);
+    document.addString("previous_version", before.buffer);
+    addRowFields(*row, *document.addTable("row"));
+    if (action != eAction::kUninstall) {
+        cList* files = document.addList("files");
+        for (const cString& file : row->files)
+            files->addString(file.buffer);
+    }
+    const char* name = gLanguage->getString(product->name.buffer);
+    switch (action) {
+    case eAction::kInstall:
+        out.line(cString::format("Installed %s %s for %s in %s", name, row->version.buffer, row->name.buffer,
+                                 row->location.buffer));
+        break;
+    case eAction::kUpdate:
+        out.line(cString::format("Updated %s from %s to %s for %s", name, before.buffer, row->version.buffer,
+                                 row->name.buffer));
+        break;
+    case eAction::kUninstall:
+        out.line(cString::format("Uninstalled %s %s from %s", name, before.buffer, row->name.buffer));
+        break;
+    }
+    return {};
+}

@@ -1,0 +1,143 @@
+#include "cli/cli_options.h"
+
+#include "core/string/string_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What one command word accepts.
+struct sCommandShape {
+    const char* name;
+    size_t operands;
+    bool takesVersion;
+    bool takesLanguage;
+    bool takesFolder;
+};
+
+constexpr sCommandShape kCommands[] = {
+    {"list", 0, false, false, false},      {"show", 1, false, false, false},
+    {"install", 2, true, false, true},     {"update", 2, true, false, true},
+    {"uninstall", 2, false, false, false}, {"folder", 3, false, false, false},
+    {"log", 1, true, true, false},         {"clear-cache", 0, false, false, false},
+    {"help", 0, false, false, false},
+};
+
+const sCommandShape* findCommand(const char* name) {
+    for (const sCommandShape& shape : kCommands) {
+        if (std::strcmp(shape.name, name) == 0)
+            return &shape;
+    }
+    return nullptr;
+}
+
+bool isEngineOption(const char* word) {
+    for (const char* option : kEngineOptions) {
+        if (std::strcmp(option, word) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One walk over the words. With shape null the command is not known yet, so "--version" is read as a
+// flag; the caller walks again once it knows whether the command gives it a value.
+bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions& options, cString& error) {
+    options = sCliOptions();
+    const int count = arguments.count;
+    for (int i = 1; i < count; ++i) {
+        const char* word = arguments.items[i];
+        const bool hasValue = i + 1 < count;
+        if (isEngineOption(word)) {
+            // The engine passes over an option that has no value after it; so does this.
+            ++i;
+        } else if (std::strcmp(word, "--json") == 0) {
+            options.json = true;
+        } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+            options.help = true;
+        } else if (std::strcmp(word, "--version") == 0) {
+            if (!shape || !shape->takesVersion) {
+                options.programVersion = true;
+            } else if (!hasValue) {
+                error = "--version needs a version, such as --version 1.1.0";
+                return false;
+            } else {
+                options.version = arguments.items[++i];
+            }
+        } else if (std::strcmp(word, "--language") == 0 || std::strcmp(word, "--folder") == 0) {
+            const bool language = word[2] == 'l';
+            if (!hasValue) {
+                error = cString::format("%s needs a value", word);
+                return false;
+            }
+            if (shape && !(language ? shape->takesLanguage : shape->takesFolder)) {
+                error = cString::format("%s does not apply to %s", word, shape->name);
+                return false;
+            }
+            (language ? options.language : options.folder) = arguments.items[++i];
+        } else if (word[0] == '-' && word[1] == '-') {
+            error = cString::format("unknown option %s", word);
+            return false;
+        } else if (options.command.length == 0) {
+            options.command = word;
+        } else {
+            options.operands.emplace_back(word);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseCliOptions(const cStringList& arguments, sCliOptions& options, cString& error) {
+    if (!walk(arguments, nullptr, options, error))
+        return false;
+    if (options.command.length == 0) {
+        if (options.help || options.programVersion)
+            return true;
+        error = "no command given (try --help)";
+        return false;
+    }
+    const sCommandShape* shape = findCommand(options.command.buffer);
+    if (!shape) {
+        error = cString::format("unknown command %s (try --help)", options.command.buffer);
+        return false;
+    }
+    if (!walk(arguments, shape, options, error))
+        return false;
+    if (options.command.compare("help") == 0) {
+        options.help = true;
+        options.command.clear();
+    }
+    if (options.help)
+        return true;
+    if (options.operands.size() != shape->operands) {
+        error = options.operands.size() < shape->operands
+                    ? cString::format("%s needs %zu argument%s (try --help)", shape->name, shape->operands,
+                                      shape->operands == 1 ? "" : "s")
+                    : cString::format("too many arguments for %s, from \"%s\" on", shape->name,
+                                      options.operands[shape->operands].buffer);
+        return false;
+    }
+    return true;
+}
+
+bool parseProductName(const char* text, int& appid, cString& platform) {
+    if (!text || !*text)
+        return false;
+    const char* dash = std::strchr(text, '-');
+    const cString number(text, dash ? static_cast<int>(dash - text) : -1);
+    if (number.length == 0)
+        return false;
+    for (int i = 0; i < number.length; ++i) {
+        if (number.buffer[i] < '0' || number.buffer[i] > '9')
+            return false;
+    }
+    // An appid past the range of int names no product.
+    constexpr int kMaxAppidDigits = 9;
+    if (number.length > kMaxAppidDigits)
+        return false;
+    appid = std::atoi(number.buffer);
+    platform = dash ? dash + 1 : "";
+    return true;
+}

@@ -1,0 +1,139 @@
+#include "cli/front_end.h"
+
+#include "core/base/owner.h"
+#include "core/language/language.h"
+#include "core/language/language_format.h"
+#include "core/stream/stream.h"
+#include "core/task/delegate.h"
+#include "core/task/message_port.h"
+#include "core/task/task.h"
+#include "core/task/task_system.h"
+#include "core/util/util.h"
+#include "core/value/table.h"
+#include "setup/plugin.h"
+#include "setup/qvsetup.h"
+#include "setup/version.h"
+
+#include <string>
+
+namespace {
+
+// No limit on how long the loop runs for one step: every request and download the engine starts has
+// a time limit of its own, and each ends with an event.
+constexpr int kNoTimeLimit = -1;
+
+// A built-in resource's bytes; "" when the program has no such resource.
+std::string resourceText(const char* name, const char* type) {
+    const cOwner<cStream> stream(cUtil::getResource(nullptr, name, type));
+    if (!stream)
+        return {};
+    std::string text(static_cast<size_t>(stream->getSize()), '\0');
+    const int read = stream->read(text.data(), static_cast<int>(text.size()));
+    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    return text;
+}
+
+// The task that settle() queues behind everything else on the worker: it does nothing there, and its
+// completion, delivered on the UI thread after every completion queued before it, sets the flag.
+class cSettleMark final : public cDelegate<sTaskArgs> {
+public:
+    explicit cSettleMark(bool* reached) : reached_(reached) {}
+    void release() override { delete this; }
+    void invoke(sTaskArgs* /*args*/, void* /*param*/) override {
+        if (reached_)
+            *reached_ = true;
+    }
+
+private:
+    bool* reached_;
+};
+
+} // namespace
+
+bool cFrontEnd::loadLanguages(const char* languageOption) {
+    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
+    if (languages.empty())
+        return false;
+    gLanguage->loadCsv(languages.c_str(), static_cast<int>(languages.size()),
+                       languageOption ? languageOption : "");
+    return true;
+}
+
+sOutcome cFrontEnd::start() {
+    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
+    const std::string servers = resourceText("JSON_SERVERS", "JSON");
+    cTable* builtinServers = nullptr;
+    if (!servers.empty()) {
+        builtinServers = createTable();
+        if (!builtinServers->fromJson(servers.c_str(), static_cast<int>(servers.size()))) {
+            builtinServers->release();
+            builtinServers = nullptr;
+        }
+    }
+    gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), builtinServers);
+
+    // The catalogue request is on the worker now; once everything queued so far has been answered, the
+    // catalogue has been read or has failed.
+    settle();
+    if (gQvSetup.products.empty()) {
+        if (!catalogueHandled_)
+            return sOutcome::fail(
+                kExitNetwork,
+                cString("the product catalogue could not be fetched: ") +
+                    (gQvSetup.lastNetworkError.length > 0 ? gQvSetup.lastNetworkError.buffer : "no reply"));
+        return {};
+    }
+    runUntil([this] { return updateChecks_ >= static_cast<int>(gQvSetup.products.size()); });
+    if (failedUpdateChecks_ > 0)
+        return sOutcome::fail(kExitNetwork, cString("the products' versions could not be fetched: ") +
+                                                gQvSetup.lastNetworkError);
+    return {};
+}
+
+bool cFrontEnd::runUntil(const std::function<bool()>& done) {
+    return runMessagesUntil(getMessagePort(), done, kNoTimeLimit);
+}
+
+void cFrontEnd::settle() {
+    bool reached = false;
+    cTask* task = getTaskSystem()->postTask(nullptr, nullptr, nullptr, -1, new cSettleMark(nullptr), nullptr,
+                                            new cSettleMark(&reached));
+    if (!task)
+        return; // no worker, so nothing is queued on it either
+    runUntil([&reached] { return reached; });
+}
+
+void cFrontEnd::onDownloadProgress(cVersion* version, float fraction) {
+    if (!version)
+        return;
+    const int percent = static_cast<int>(fraction * 100);
+    display_.show(percent, version->filename.buffer,
+                  formatText("IDS_STATUS_UPDATING", percent, version->filename));
+}
+
+void cFrontEnd::onUpdateChecked(int error) {
+    ++updateChecks_;
+    if (error != 0)
+        ++failedUpdateChecks_;
+}
+
+void cFrontEnd::onShowUpdateLog(cProduct* /*product*/) {
+    ++logsShown_;
+}
+
+void cFrontEnd::onInstallProgress(cPlugin* plugin, int fileIndex) {
+    showFileStep("IDS_STATUS_INSTALLING", *plugin, fileIndex);
+}
+
+void cFrontEnd::onUninstallProgress(cPlugin* plugin, int fileIndex) {
+    showFileStep("IDS_STATUS_UNINSTALLING", *plugin, fileIndex);
+}
+
+void cFrontEnd::showFileStep(const char* textId, const cPlugin& plugin, int fileIndex) {
+    if (fileIndex < 0 || fileIndex >= static_cast<int>(plugin.files.size())) {
+        display_.clear();
+        return;
+    }
+    const cString& file = plugin.files[static_cast<size_t>(fileIndex)];
+    display_.show(plugin.progress, file.buffer, formatText(textId, plugin.progress, file));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "cli/exit_code.h"
+#include "cli/progress_display.h"
+#include "setup/qvsetup_event.h"
+
+#include <functional>
+
+// The command-line front end's side of the engine: starts gQvSetup as the window does, hears every
+// engine event (progress goes to its display) and runs the foundation's message loop until what a
+// command waits for has happened. Lives on the UI thread (the program's main thread) for the whole run
+// and outlives the engine's run; it owns the display and none of the engine's objects.
+class cFrontEnd final : public cQvSetupEvent {
+public:
+    explicit cFrontEnd(cProgressDisplay::eMode mode) : display_(mode) {}
+    cFrontEnd(const cFrontEnd&) = delete;
+    cFrontEnd& operator=(const cFrontEnd&) = delete;
+
+    // Loads the built-in language table only, for commands that need no server.
+    [[nodiscard]] static bool loadLanguages(const char* languageOption);
+    // Starts the engine with the built-in language table and server list and waits until the catalogue
+    // and every product's versions and rows have arrived; a failure on the way is a network outcome
+    // with the engine's reason.
+    [[nodiscard]] sOutcome start();
+    // Runs the message loop until done() holds. Returns false only when the loop can run no longer.
+    bool runUntil(const std::function<bool()>& done);
+    // Runs the message loop until every request and task queued on the worker before this call has
+    // finished and its completion has been handled here.
+    void settle();
+
+    cProgressDisplay& display() { return display_; }
+    [[nodiscard]] int updateChecks() const { return updateChecks_; }
+    [[nodiscard]] int failedUpdateChecks() const { return failedUpdateChecks_; }
+    [[nodiscard]] int logsShown() const { return logsShown_; }
+
+    void onPluginListChanged() override {}
+    void onDownloadProgress(cVersion* version, float fraction) override;
+    void onUpdateChecked(int error) override;
+    void onShowUpdateLog(cProduct* product) override;
+    void onProductChanged(cProduct* /*product*/) override { catalogueHandled_ = true; }
+    void onInstallProgress(cPlugin* plugin, int fileIndex) override;
+    void onUninstallProgress(cPlugin* plugin, int fileIndex) override;
+
+private:
+    void showFileStep(const char* textId, const cPlugin& plugin, int fileIndex);
+
+    cProgressDisplay display_;
+    bool catalogueHandled_ = false; // the catalogue reply chose the first product (so was read)
+    int updateChecks_ = 0;
+    int failedUpdateChecks_ = 0;
+    int logsShown_ = 0;
+};

@@ -1,0 +1,321 @@
+#include "child_process.h"
+
+#include "core/base/owner.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "demo/demo_server.h"
+#include "support/env.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::demo::cDemoServer;
+namespace fs = std::filesystem;
+
+// Far more than any command here needs; a child still running then has hung.
+constexpr int kChildTimeoutMs = 60000;
+
+cOwner<cTable> parseJson(const std::string& text) {
+    cOwner<cTable> table(createTable());
+    EXPECT_TRUE(table->fromJson(text.c_str(), static_cast<int>(text.size()))) << text;
+    return table;
+}
+
+// The built qvsetupcli run as a child process against the demo server on loopback, in a world of its
+// own: the user's folders, the key store, the program-files root and PATH inside a temp folder, and a
+// cached server list naming only the demo server, so nothing reaches beyond this machine. The fake
+// SketchUp 2023 is a copy of sleep, so a test can also run it.
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        runFolder_ = new cTempDir();
+        server_ = new cDemoServer();
+        std::string error;
+        ASSERT_TRUE(server_->start(QV_DEMO_CATALOGUE, runFolder_->path().string(), 0, error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete runFolder_;
+    }
+
+    void SetUp() override {
+        nameServer(server_->port());
+        fs::create_directories(fs::path(sketchUpHost_).parent_path());
+        fs::copy_file("/bin/sleep", sketchUpHost_);
+    }
+
+    void nameServer(int port) {
+        const std::string cache = home_.file("config/qelvo/qelvo/servers.json");
+        fs::create_directories(fs::path(cache).parent_path());
+        std::ofstream(cache) << R"({"version": 1, "servers": [{"name": "demo", "protocal": "https",
+            "host": "localhost", "port": )"
+                             << port << R"(, "weight": 1, "timeout": 5000}]})";
+    }
+
+    // qvsetupcli with words, trusting the demo server and speaking English.
+    static sChildResult cli(std::vector<std::string> words) {
+        words.insert(words.end(), {"-cacert", server_->certificates().caFile, "-language", "en-WW"});
+        return runChild(QV_CLI_PROGRAM, words, kChildTimeoutMs);
+    }
+    // The only line of a failure's standard error.
+    static void expectOneReasonLine(const sChildResult& result, const char* part) {
+        EXPECT_EQ(result.err.rfind("qvsetupcli: ", 0), 0U) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+    }
+
+    static cTempDir* runFolder_;
+    static cDemoServer* server_;
+
+    cTempDir home_;
+    const std::string sketchUpHost_ = home_.file("programs/SketchUp/SketchUp 2023/SketchUp.exe");
+    const std::string sketchUpPlugins_ = home_.file("config/SketchUp/SketchUp 2023/SketchUp/Plugins");
+    const std::string keys_ = home_.file("keys.json");
+    cScopedEnv homeEnv_{"HOME", home_.path().string().c_str()};
+    cScopedEnv config_{"XDG_CONFIG_HOME", home_.file("config").c_str()};
+    cScopedEnv registry_{"QVSETUP_REGISTRY", keys_.c_str()};
+    cScopedEnv programs_{"QVSETUP_PROGRAM_FILES", home_.file("programs").c_str()};
+    cScopedEnv path_{"PATH", home_.file("bin").c_str()};
+    cScopedEnv caBundle_{"QVSETUP_CA_BUNDLE", nullptr};
+};
+
+cTempDir* CliTest::runFolder_ = nullptr;
+cDemoServer* CliTest::server_ = nullptr;
+
+TEST_F(CliTest, ListAndShowDescribeTheCatalogueAsJson) {
+    const sChildResult list = cli({"list", "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    const cOwner<cTable> catalogue = parseJson(list.out);
+    const cList* products = catalogue->getList("products");
+    ASSERT_TRUE(products);
+    ASSERT_EQ(products->getCount(), 4);
+    const cTable* max = products->getTable(0);
+    EXPECT_STREQ(max->getString("id", ""), "1001-3dsmax");
+    EXPECT_STREQ(max->getString("name", ""),
+                 "QELVO Modelling Tools for 3ds Max"); // from the catalogue's texts
+    EXPECT_STRNE(max->getString("description", ""), "");
+    ASSERT_EQ(max->getList("versions")->getCount(), 2);
+    EXPECT_STREQ(max->getList("versions")->getString(1), "1.1.0");
+    EXPECT_STREQ(max->getString("selected_version", ""), "1.1.0");
+
+    // The engine's options may stand between the command's words.
+    const sChildResult show = runChild(
+        QV_CLI_PROGRAM,
+        {"-cacert", server_->certificates().caFile, "show", "-appid", "1001", "1010-sketchup", "--json"},
+        kChildTimeoutMs);
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    const cOwner<cTable> product = parseJson(show.out);
+    EXPECT_EQ(product->getInt("appid", 0), 1010);
+    ASSERT_EQ(product->getList("versions")->getCount(), 1);
+    EXPECT_TRUE(product->getList("versions")->getTable(0)->getBool("selected"));
+    const cList* rows = product->getList("rows");
+    ASSERT_EQ(rows->getCount(), 2);
+    const cTable* found = rows->getTable(0);
+    EXPECT_STREQ(found->getString("name", ""), "SketchUp 2023");
+    EXPECT_TRUE(found->getBool("host_found"));
+    EXPECT_EQ(found->getString("entry", ""), sketchUpHost_);
+    EXPECT_EQ(found->getString("location", ""), sketchUpPlugins_);
+    EXPECT_STREQ(found->getString("state", ""), "not_installed");
+    EXPECT_STREQ(found->getString("installed_version", "?"), "");
+    EXPECT_FALSE(rows->getTable(1)->getBool("host_found"));
+
+    // Without --json the same as lines a person reads, and no JSON.
+    const sChildResult text = cli({"show", "1010"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("SketchUp 2023  host: " + sketchUpHost_), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("SketchUp 2024  host: not found"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('{'), std::string::npos);
+}
+
+TEST_F(CliTest, FailuresExitWithTheirOwnCodeAndOneReasonLine) {
+    struct Case {
+        std::vector<std::string> words;
+        int code;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {{}, 2, "no command"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"show", "10x"}, 2, "names no product"},
+        {{"show", "9999"}, 4, "no product 9999"},
+        {{"show", "1010-blender"}, 4, "no product 1010-blender"},
+        {{"install", "1010", "SketchUp 1999"}, 4, "no row \"SketchUp 1999\""},
+        {{"install", "1010", "SketchUp 2023", "--version", "9.9.9"}, 4, "no version 9.9.9"},
+        {{"install", "1010", "SketchUp 2024"}, 5, "was not found"},
+        {{"uninstall", "1010", "SketchUp 2023"}, 9, "has no version"},
+        {{"folder", "1010", "SketchUp 2024", "/nonexistent"}, 5, "holds no SketchUp.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reasonPart);
+        const sChildResult result = cli(c.words);
+        EXPECT_EQ(result.exitCode, c.code) << result.out << result.err;
+        expectOneReasonLine(result, c.reasonPart);
+        EXPECT_EQ(result.out, "");
+    }
+
+    // With --json a failure is also a JSON document on standard output.
+    const sChildResult json = cli({"show", "9999", "--json"});
+    EXPECT_EQ(json.exitCode, 4);
+    const cOwner<cTable> document = parseJson(json.out);
+    EXPECT_EQ(document->getInt("code", 0), 4);
+    EXPECT_NE(std::string(document->getString("error", "")).find("9999"), std::string::npos);
+}
+
+TEST_F(CliTest, InstallAndUninstallARowPutTheFilesInPlaceAndTakeThemAway) {
+    const sChildResult install = cli({"install", "1010", "SketchUp 2023"});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    // Not a terminal: plain status lines, the download's and one per file written.
+    EXPECT_NE(install.out.find("Updating [100%]\xEF\xBC\x9Asketch-tools-2.0.0.zip\n"), std::string::npos)
+        << install.out;
+    size_t fileLines = 0;
+    for (size_t at = install.out.find("\nInstalling ["); at != std::string::npos;
+         at = install.out.find("\nInstalling [", at + 1))
+        ++fileLines;
+    EXPECT_EQ(fileLines, 2U) << install.out; // the package's two files
+    EXPECT_EQ(install.out.find('\r'), std::string::npos);
+    EXPECT_NE(install.out.find("Installed QELVO Sketch Tools for SketchUp 2.0.0 for SketchUp 2023"),
+              std::string::npos)
+        << install.out;
+
+    const sChildResult shown = cli({"show", "1010", "--json"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const cOwner<cTable> product = parseJson(shown.out);
+    const cTable* row = product->getList("rows")->getTable(0);
+    ASSERT_TRUE(row);
+    EXPECT_STREQ(row->getString("state", ""), "installed");
+    EXPECT_STREQ(row->getString("installed_version", ""), "2.0.0");
+
+    // Installing again is refused; the files the record lists are in the plug-in folder.
+    const sChildResult again = cli({"install", "1010", "SketchUp 2023", "--json"});
+    EXPECT_EQ(again.exitCode, 10);
+    expectOneReasonLine(again, "installed already");
+
+    const sChildResult uninstall = cli({"uninstall", "1010", "SketchUp 2023", "--json"});
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.err;
+    const cOwner<cTable> removed = parseJson(uninstall.out);
+    EXPECT_STREQ(removed->getString("action", ""), "uninstall");
+    EXPECT_STREQ(removed->getString("previous_version", ""), "2.0.0");
+    EXPECT_STREQ(removed->getTable("row")->getString("state", ""), "not_installed");
+    EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
+    EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch"));
+
+    // The package stayed in the cache until it is cleared.
+    const fs::path cache = home_.file("config/qelvo/qelvo/update");
+    EXPECT_TRUE(fs::exists(cache / "sketch-tools-2.0.0.zip") || !fs::is_empty(cache));
+    const sChildResult cleared = cli({"clear-cache"});
+    ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
+    EXPECT_EQ(cleared.out, "Cache cleared!\n");
+    EXPECT_FALSE(fs::exists(cache));
+}
+
+TEST_F(CliTest, InstallReportsTheFilesAndPlacesThem) {
+    const sChildResult install = cli({"install", "1010", "SketchUp 2023", "--version", "2.0.0", "--json"});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    const cOwner<cTable> done = parseJson(install.out); // no progress noise in the document
+    EXPECT_STREQ(done->getString("action", ""), "install");
+    const cList* files = done->getList("files");
+    ASSERT_TRUE(files);
+    ASSERT_GT(files->getCount(), 0);
+    for (int i = 0; i < files->getCount(); ++i)
+        EXPECT_TRUE(fs::exists(fs::path(sketchUpPlugins_) / files->getString(i))) << files->getString(i);
+    EXPECT_TRUE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
+}
+
+TEST_F(CliTest, UpdateReplacesTheVersionAndLogsReadInEitherLanguage) {
+    const std::string max = home_.file("apps/3ds Max 2025");
+    fs::create_directories(max);
+    std::ofstream(max + "/3dsmax.exe") << "host";
+    std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + max + R"(/"}})";
+
+    const sChildResult old = cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0", "--json"});
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    const sChildResult update = cli({"update", "1001", "3ds Max 2025", "--json"});
+    ASSERT_EQ(update.exitCode, 0) << update.err;
+    const cOwner<cTable> updated = parseJson(update.out);
+    EXPECT_STREQ(updated->getString("action", ""), "update");
+    EXPECT_STREQ(updated->getString("previous_version", ""), "1.0.0");
+    EXPECT_STREQ(updated->getTable("row")->getString("installed_version", ""), "1.1.0");
+    EXPECT_FALSE(updated->getTable("row")->getBool("update_available"));
+    // Nothing left to update: said, and nothing done.
+    const sChildResult again = cli({"update", "1001", "3ds Max 2025"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("has version 1.1.0 already"), std::string::npos) << again.out;
+
+    const sChildResult english = cli({"log", "1001", "--version", "1.0.0", "--json"});
+    ASSERT_EQ(english.exitCode, 0) << english.err;
+    const cOwner<cTable> log = parseJson(english.out);
+    EXPECT_STREQ(log->getString("language", ""), "en-WW"); // the interface language
+    EXPECT_STREQ(log->getString("log", ""), "First release.\n\nSeveral fixes.");
+    const sChildResult chinese = cli({"log", "1001", "--version", "1.0.0", "--language", "zh-CN"});
+    ASSERT_EQ(chinese.exitCode, 0) << chinese.err;
+    EXPECT_EQ(chinese.out.rfind("max-tools-1.0.0 ", 0), 0U) << chinese.out;
+    EXPECT_EQ(cli({"log", "1001", "--version", "3.0"}).exitCode, 4);
+}
+
+TEST_F(CliTest, ARunningHostIsLeftAlone) {
+    const cBackgroundChild host(sketchUpHost_, {"30"});
+    ASSERT_TRUE(host.running());
+    const sChildResult install = cli({"install", "1010", "SketchUp 2023"});
+    EXPECT_EQ(install.exitCode, 6);
+    expectOneReasonLine(install, "[SketchUp 2023] is running");
+    EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
+}
+
+TEST_F(CliTest, ANetworkFailureExitsWithItsReason) {
+    // A server that has stopped leaves its port without a listener.
+    int stoppedPort = 0;
+    {
+        const cScopedEnv tools("PATH", "/usr/bin:/bin"); // the server makes its certificates with openssl
+        cTempDir folder;
+        cDemoServer stopped;
+        std::string error;
+        ASSERT_TRUE(stopped.start(QV_DEMO_CATALOGUE, folder.path().string(), 0, error)) << error;
+        stoppedPort = stopped.port();
+        stopped.stop();
+    }
+    nameServer(stoppedPort);
+    const sChildResult list = cli({"list", "--json"});
+    EXPECT_EQ(list.exitCode, 3);
+    expectOneReasonLine(list, "catalogue could not be fetched: ");
+    EXPECT_EQ(parseJson(list.out)->getInt("code", 0), 3);
+}
+
+TEST_F(CliTest, AFolderChoiceFindsAHostDiscoveryMissed) {
+    const std::string folder = home_.file("elsewhere/SketchUp 2024");
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", folder + "/SketchUp.exe");
+    const sChildResult chosen = cli({"folder", "1010", "SketchUp 2024", folder, "--json"});
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
+    const cOwner<cTable> row = parseJson(chosen.out);
+    EXPECT_TRUE(row->getBool("host_found"));
+    EXPECT_EQ(row->getString("entry", ""), folder + "/SketchUp.exe");
+    EXPECT_EQ(row->getString("location", ""), home_.file("config/SketchUp/SketchUp 2024/SketchUp/Plugins"));
+}
+
+TEST_F(CliTest, OnATerminalProgressIsOneLineRedrawn) {
+    const char* const kScript = "/usr/bin/script";
+    if (!fs::exists(kScript))
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    cScopedEnv shell("SHELL", "/bin/sh");
+    const std::string command = std::string("'") + QV_CLI_PROGRAM +
+                                "' install 1010 'SketchUp 2023' -cacert '" + server_->certificates().caFile +
+                                "' -language en-WW";
+    const sChildResult install = runChild(kScript, {"-q", "-e", "-c", command, "/dev/null"}, kChildTimeoutMs);
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_NE(install.out.find("\r[####################] Installing [100%]"), std::string::npos)
+        << install.out;
+    EXPECT_NE(install.out.find("\r[##########----------] Installing [50%]"), std::string::npos)
+        << install.out;
+    EXPECT_NE(install.out.find("\r[####################] Updating [100%]"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("Installed QELVO Sketch Tools"), std::string::npos);
+}
+
+} // namespace
