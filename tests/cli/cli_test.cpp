@@ -260,6 +260,20 @@ TEST_F(CliTest, UpdateReplacesTheVersionAndLogsReadInEitherLanguage) {
     EXPECT_EQ(cli({"log", "1001", "--version", "3.0"}).exitCode, 4);
 }
 
+TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
+    // A cached package is used as it is, so a damaged one in the cache is what the install meets.
+    const std::string cached = home_.file("config/qelvo/qelvo/update/sketch-tools-2.0.0.zip");
+    fs::create_directories(fs::path(cached).parent_path());
+    std::ofstream(cached) << "not a zip archive";
+    const sChildResult install = cli({"install", "1010", "SketchUp 2023", "--json"});
+    EXPECT_EQ(install.exitCode, 7);
+    expectOneReasonLine(install, "sketch-tools-2.0.0.zip");
+    EXPECT_EQ(parseJson(install.out)->getInt("code", 0), 7);
+    const sChildResult shown = cli({"show", "1010", "--json"});
+    const cOwner<cTable> product = parseJson(shown.out);
+    EXPECT_STREQ(product->getList("rows")->getTable(0)->getString("state", ""), "not_installed");
+}
+
 TEST_F(CliTest, ARunningHostIsLeftAlone) {
     const cBackgroundChild host(sketchUpHost_, {"30"});
     ASSERT_TRUE(host.running());
