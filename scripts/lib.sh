@@ -62,6 +62,9 @@ qv_apt() {
 # The packages every build of the project needs.
 QV_BUILD_PACKAGES=(cmake ninja-build g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev nlohmann-json3-dev libmbedtls-dev zlib1g-dev libqrencode-dev libminizip-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl pkgconf)
 
+# The desktop interface: Qt 6 Widgets with SVG images and uic, and a CJK-capable font for the Chinese texts.
+QV_UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev fonts-noto-cjk)
+
 # ---- Windows cross-build (cmake/mingw-w64.cmake) ----
 # The MinGW-w64 C++ compiler in its posix-threads variant, which has std::thread and std::mutex; it
 # brings the C compiler, the binutils and the Windows headers and libraries along.

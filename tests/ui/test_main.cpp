@@ -1,0 +1,17 @@
+// The interface tests need one QApplication for the whole binary. Without a platform chosen they run
+// offscreen, so test discovery at build time needs no display either.
+
+#include "ui/toolkit/resource_init.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    initUiResources();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,150 @@
+#include "ui/toolkit/qt_message_port.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// While runUntil waits, the condition is also asked this often, so a condition that a widget event (not
+// a posted message) makes true is seen without a message arriving.
+constexpr int kConditionPollMs = 10;
+
+} // namespace
+
+cQtMessagePort::cQtMessagePort() : receiver_(new QObject()) {}
+
+cQtMessagePort::~cQtMessagePort() {
+    if (installed_ && getMessagePort() == this)
+        setMessagePort(nullptr);
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        queue_.clear();
+        receiver = receiver_;
+        receiver_ = nullptr;
+    }
+    // Wake-ups still queued in Qt die with their receiver.
+    if (receiver) {
+        if (receiver->thread() == QThread::currentThread())
+            delete receiver;
+        else
+            receiver->deleteLater();
+    }
+}
+
+void cQtMessagePort::install() {
+    installed_ = true;
+    setMessagePort(this);
+}
+
+bool cQtMessagePort::post(tHandler handler, void* context) {
+    if (!handler)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_ || !receiver_)
+        return false;
+    queue_.emplace_back(handler, context);
+    if (!wakePending_)
+        wakeLocked();
+    return true;
+}
+
+void cQtMessagePort::wakeLocked() {
+    wakePending_ = true;
+    // Under our lock, so the receiver cannot be deleted between the check and the call. Qt takes its own
+    // post lock inside; nothing holds that one while taking ours.
+    QMetaObject::invokeMethod(
+        receiver_, [this] { runOne(); }, Qt::QueuedConnection);
+}
+
+void cQtMessagePort::runOne() {
+    tMessage message;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A wake-up that reached a receiver replaced by bind() belongs to no loop any more.
+        if (!receiver_ || receiver_->thread() != QThread::currentThread())
+            return;
+        if (queue_.empty()) {
+            wakePending_ = false;
+            return;
+        }
+        message = queue_.front();
+        queue_.pop_front();
+        if (queue_.empty())
+            wakePending_ = false;
+        else
+            wakeLocked();
+    }
+    // Without the lock: the handler may post, and may run a nested loop that runs further messages.
+    message.first(message.second);
+}
+
+void cQtMessagePort::quit() {
+    // Through the queue, so the messages posted before run first.
+    (void)post(&cQtMessagePort::onQuit, this);
+}
+
+void cQtMessagePort::onQuit(void* context) {
+    auto* self = static_cast<cQtMessagePort*>(context);
+    if (self->loops_.empty())
+        self->quitPending_ = true;
+    else
+        self->loops_.back()->quit();
+}
+
+bool cQtMessagePort::onUiThread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return receiver_ && receiver_->thread() == QThread::currentThread();
+}
+
+void cQtMessagePort::run() {
+    if (!onUiThread())
+        return;
+    if (quitPending_) {
+        quitPending_ = false;
+        return;
+    }
+    QEventLoop loop;
+    loops_.push_back(&loop);
+    loop.exec();
+    loops_.pop_back();
+}
+
+bool cQtMessagePort::runUntil(tCondition condition, void* context, int timeoutMs) {
+    if (!onUiThread())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    // Keeps the wait below from sleeping longer than the poll interval when nothing arrives.
+    QTimer poll;
+    poll.start(kConditionPollMs);
+    for (;;) {
+        if (condition(context))
+            return true;
+        if (timeoutMs >= 0 && clock.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void cQtMessagePort::bind() {
+    QObject* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_ || (receiver_ && receiver_->thread() == QThread::currentThread()))
+            return;
+        old = receiver_;
+        receiver_ = new QObject();
+        // A wake-up in flight went to the old receiver and dies with it; ask again on the new one.
+        wakePending_ = false;
+        if (!queue_.empty())
+            wakeLocked();
+    }
+    if (old)
+        old->deleteLater();
+}

@@ -1,0 +1,14 @@
+#include "ui/toolkit/resource_init.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initCompiledResources() {
+#ifdef QV_HAVE_UI_QRC
+    Q_INIT_RESOURCE(ui);
+#endif
+}
+
+void initUiResources() {
+    initCompiledResources();
+}
