@@ -129,3 +129,18 @@ qv_enter_demo_world() {
 }
 JSON
 }
+
+# Puts the hosts of the demo world in $1 (after qv_enter_demo_world): a 3ds Max 2025 found through its
+# key, a SketchUp 2023 at its default place, and a Blender 3.4 on PATH (a stand-in that only answers
+# --version; its folder is prepended to PATH).
+qv_add_demo_hosts() {
+    local world=$1
+    mkdir -p "$world/apps/3ds Max 2025" "$QVSETUP_PROGRAM_FILES/SketchUp/SketchUp 2023" "$world/bin"
+    touch "$world/apps/3ds Max 2025/3dsmax.exe" "$QVSETUP_PROGRAM_FILES/SketchUp/SketchUp 2023/SketchUp.exe"
+    cat >"$QVSETUP_REGISTRY" <<JSON
+{"SOFTWARE\\\\Autodesk\\\\3dsMax\\\\27.0": {"Location": "$world/apps/3ds Max 2025/"}}
+JSON
+    printf '#!/bin/sh\necho "Blender 3.4.1"\n' >"$world/bin/blender"
+    chmod +x "$world/bin/blender"
+    export PATH="$world/bin:$PATH"
+}
