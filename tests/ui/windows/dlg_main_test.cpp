@@ -1,0 +1,268 @@
+#include "ui/dlg_main.h"
+
+#include "ui/adapter_plugin_list.h"
+#include "ui/dlg_log.h"
+#include "ui/toolkit/list_view.h"
+#include "ui/toolkit/message_box.h"
+
+#include "ui/support/ui_world.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Catches the addresses the window asks the desktop to open.
+class cUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        one_ = world_.addProduct("P_ONE", "tessel");
+        cUiWorld::addVersion(one_, "1.2");
+        cUiWorld::addVersion(one_, "1.3");
+        plugin_ = cUiWorld::addPlugin(one_, "SU 2021", kPluginHostFound, kPluginIdle, "/h/SketchUp.exe");
+        two_ = world_.addProduct("P_TWO", "vanta");
+        gQvSetup.event = &window_;
+        gLanguage->addHandler(&window_);
+        window_.onLanguageChanged(gLanguage);
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+    template <class tWidget = QWidget>
+    tWidget* control(const char* name) {
+        return window_.findChild<tWidget*>(QString::fromLatin1(name));
+    }
+    QString rowText(int position, const char* name) {
+        QWidget* row = window_.pluginList()->rowAt(position);
+        auto* label = row ? row->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return label ? label->text() : QStringLiteral("<no row>");
+    }
+    // The first update reply: selects the current product and fills its details.
+    void firstReply() {
+        gQvSetup.current = 0;
+        window_.onUpdateChecked(0);
+    }
+
+    cUiWorld world_;
+    cProduct* one_ = nullptr;
+    cProduct* two_ = nullptr;
+    cPlugin* plugin_ = nullptr;
+    cDlgMain window_;
+};
+
+TEST_F(MainWindowTest, TheFirstReplyFillsTheDetailsAndEnablesThePlugins) {
+    EXPECT_FALSE(window_.pluginList()->isEnabled());
+    firstReply();
+    EXPECT_TRUE(window_.pluginList()->isEnabled());
+    EXPECT_EQ(window_.productList()->selection(), 0);
+    EXPECT_EQ(control<QLabel>("product_txt_name")->text(), QStringLiteral("Product One"));
+    EXPECT_EQ(control<QLabel>("product_txt_desc")->text(), QStringLiteral("The first product"));
+    auto* versions = control<QComboBox>("product_cbo_versions");
+    ASSERT_EQ(versions->count(), 2);
+    EXPECT_EQ(versions->currentIndex(), 1);
+    EXPECT_EQ(rowText(0, "txt_name"), QStringLiteral("SU 2021"));
+
+    // Another product without versions: the combo is emptied.
+    window_.productList()->setSelection(1);
+    EXPECT_EQ(gQvSetup.current, 1);
+    EXPECT_EQ(control<QLabel>("product_txt_name")->text(), QStringLiteral("Product Two"));
+    EXPECT_EQ(versions->count(), 0);
+    EXPECT_EQ(window_.pluginList()->rowAt(0), nullptr);
+
+    // A change to no row keeps the product and its details.
+    window_.productList()->setSelection(-1);
+    EXPECT_EQ(gQvSetup.current, 1);
+    EXPECT_EQ(control<QLabel>("product_txt_name")->text(), QStringLiteral("Product Two"));
+}
+
+TEST_F(MainWindowTest, ALanguageSwitchReTextsTheWindowAndRowsAndTheSameLanguageOnlyReBinds) {
+    firstReply();
+    auto* languages = control<QComboBox>("cbo_languages");
+    ASSERT_EQ(languages->count(), 2);
+    EXPECT_EQ(languages->itemText(0), QStringLiteral("简体中文"));
+    EXPECT_EQ(languages->currentIndex(), 1);
+    EXPECT_EQ(control<QLabel>("txt_title")->text(), QStringLiteral("QELVO Plugin Installer [2026-09-24]"));
+    EXPECT_EQ(control<QPushButton>("btn_quit")->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(control<QPushButton>("product_lnk_moreinfo")->text(), QStringLiteral("More info"));
+    EXPECT_EQ(rowText(0, "txt_state"), QStringLiteral("Not Installed"));
+
+    emit languages->activated(0);
+    struct sExpect {
+        const char* name;
+        QString text;
+    };
+    const sExpect chinese[] = {
+        {"txt_title", QStringLiteral("QELVO插件安装程序 [2026-09-24]")},
+        {"txt_language", QStringLiteral("语言选择")},
+        {"btn_quit", QStringLiteral("退出")},
+        {"btn_clear_cache", QStringLiteral("清理缓存")},
+        {"product_lnk_moreinfo", QStringLiteral("更多信息")},
+        {"product_txt_versions", QStringLiteral("可用版本")},
+        {"product_txt_name", QStringLiteral("一")},
+    };
+    for (const sExpect& e : chinese) {
+        QWidget* widget = control(e.name);
+        ASSERT_TRUE(widget) << e.name;
+        const QString text = widget->property("text").toString();
+        EXPECT_EQ(text, e.text) << e.name;
+    }
+    EXPECT_EQ(rowText(0, "txt_state"), QStringLiteral("未安装"));
+    EXPECT_EQ(languages->currentIndex(), 0);
+
+    // The language already shown: nothing is re-texted, but the rows are bound again.
+    control<QLabel>("txt_title")->setText(QStringLiteral("marker"));
+    window_.pluginList()
+        ->rowAt(0)
+        ->findChild<QLabel*>(QStringLiteral("txt_state"))
+        ->setText(QStringLiteral("stale"));
+    emit languages->activated(0);
+    EXPECT_EQ(control<QLabel>("txt_title")->text(), QStringLiteral("marker"));
+    EXPECT_EQ(rowText(0, "txt_state"), QStringLiteral("未安装"));
+}
+
+TEST_F(MainWindowTest, MaximiseAndRestoreShowExactlyOneOfTheirButtons) {
+    auto* max = control<QPushButton>("btn_max");
+    auto* restore = control<QPushButton>("btn_restore");
+    auto oneShown = [&] { return max->isVisibleTo(&window_) != restore->isVisibleTo(&window_); };
+    EXPECT_TRUE(max->isVisibleTo(&window_));
+    EXPECT_TRUE(oneShown());
+    QTest::mouseClick(max, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isMaximized(); }));
+    EXPECT_TRUE(restore->isVisibleTo(&window_));
+    EXPECT_TRUE(oneShown());
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isMaximized(); }));
+    EXPECT_TRUE(max->isVisibleTo(&window_));
+    EXPECT_TRUE(oneShown());
+}
+
+TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
+    firstReply();
+    plugin_->files = {"qelvo/main.rb", "qelvo/lib/"};
+    plugin_->progress = 50;
+    QLabel* status = window_.statusLine();
+    struct sCase {
+        const char* language;
+        std::function<void()> raise;
+        QString expected;
+    };
+    const sCase cases[] = {
+        {"en-WW", [&] { window_.onDownloadProgress(one_->versions[1].get(), 0.429f); },
+         QStringLiteral("Updating [42%]：package-1.3.zip")},
+        {"en-WW", [&] { window_.onInstallProgress(plugin_, 1); },
+         QStringLiteral("Installing [50%]：qelvo/lib/")},
+        {"en-WW", [&] { window_.onUninstallProgress(plugin_, 0); },
+         QStringLiteral("Uninstalling [50%]：qelvo/main.rb")},
+        {"zh-CN", [&] { window_.onInstallProgress(plugin_, 0); },
+         QStringLiteral("正在安装[50%]：qelvo/main.rb")},
+        {"en-WW", [&] { window_.onInstallProgress(plugin_, 5); },
+         QStringLiteral("正在安装[50%]：qelvo/main.rb")},
+        {"en-WW", [&] { window_.onInstallProgress(plugin_, -1); }, QString()},
+    };
+    for (const sCase& c : cases) {
+        ASSERT_TRUE(gLanguage->selectLanguage(c.language));
+        c.raise();
+        EXPECT_EQ(status->text(), c.expected);
+    }
+}
+
+TEST_F(MainWindowTest, AServersFormatWithOtherConversionsFallsBackToTheBuiltInText) {
+    const char* hostile = "ID,zh-CN,en-WW\r\nIDS_STATUS_UPDATING,%s%s%n,%s%s%n\r\n";
+    gLanguage->parseCsv(hostile, static_cast<int>(std::char_traits<char>::length(hostile)));
+    window_.onDownloadProgress(one_->versions[0].get(), 1.0f);
+    EXPECT_EQ(window_.statusLine()->text(), QStringLiteral("Updating [100%]：package-1.2.zip"));
+}
+
+TEST_F(MainWindowTest, ANetworkErrorCarriesItsReasonUntilAReplyClearsIt) {
+    gQvSetup.lastNetworkError = "connection refused by 127.0.0.1";
+    window_.onUpdateChecked(1);
+    EXPECT_EQ(window_.statusLine()->text(), QStringLiteral("Network error!"));
+    EXPECT_EQ(window_.statusLine()->toolTip(), QStringLiteral("connection refused by 127.0.0.1"));
+    EXPECT_TRUE(window_.pluginList()->isEnabled()) << "the lists refresh even after a failure";
+    window_.onUpdateChecked(0);
+    EXPECT_TRUE(window_.statusLine()->text().isEmpty());
+    EXPECT_TRUE(window_.statusLine()->toolTip().isEmpty());
+}
+
+TEST_F(MainWindowTest, AFailedInstallIsToldWithItsReason) {
+    firstReply();
+    plugin_->state = kPluginWaiting;
+    window_.onInstallProgress(plugin_, -1); // queued: nothing to tell
+    plugin_->state = kPluginIdle;
+    plugin_->failure = kPluginFailUnpack;
+    plugin_->failureReason = "the disk is full";
+    window_.onInstallProgress(plugin_, -1);
+    EXPECT_TRUE(world_.prompts.empty()) << "told once the engine's call has returned";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.prompts.empty(); }));
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("Installing [SU 2021] failed: the disk is full"));
+    EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
+    EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QStringLiteral("the disk is full"));
+}
+
+TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
+    cUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    firstReply();
+    struct sCase {
+        const char* help;
+        bool opened;
+    };
+    const sCase cases[] = {
+        {"https://www.example.com/course/index.html", true},
+        {"HTTP://www.example.com/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/usr/bin/xterm", false},
+        {"", false},
+    };
+    for (const sCase& c : cases) {
+        one_->help = c.help;
+        gQvSetup.current = 1;
+        window_.productList()->setSelection(1);
+        window_.productList()->setSelection(0);
+        catcher.opened.clear();
+        QTest::mouseClick(control<QPushButton>("product_lnk_moreinfo"), Qt::LeftButton);
+        EXPECT_EQ(catcher.opened.size(), c.opened ? 1 : 0) << c.help;
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {
+    QTest::mouseClick(control<QPushButton>("btn_clear_cache"), Qt::LeftButton);
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("Cache cleared!"));
+    EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONINFORMATION);
+}
+
+TEST_F(MainWindowTest, TheVersionChoiceAndTheLogButtonReachTheProduct) {
+    firstReply();
+    auto* versions = control<QComboBox>("product_cbo_versions");
+    emit versions->activated(0);
+    EXPECT_EQ(one_->selectedVersion, 0);
+    EXPECT_EQ(window_.pluginList()->rowAt(0)->findChild<QPushButton*>(QStringLiteral("btn_install"))->text(),
+              QStringLiteral("Install"));
+    window_.onShowUpdateLog(one_);
+    EXPECT_TRUE(window_.logWindow()->isVisible());
+    EXPECT_EQ(window_.logWindow()->product(), one_);
+}
+
+} // namespace
+
+#include "dlg_main_test.moc"

@@ -1,0 +1,204 @@
+#include "ui/adapter_plugin_list.h"
+
+#include "core/util/util.h"
+#include "setup/qvsetup.h"
+#include "ui/language_text.h"
+#include "ui/prompt.h"
+#include "ui/skin_images.h"
+#include "ui/toolkit/message_box.h"
+
+#include "ui_row_plugin.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kPluginIconSide = 24;
+constexpr const char* kPluginProperty = "qvPlugin";
+
+void carry(QWidget* widget, cPlugin* plugin) {
+    if (widget)
+        widget->setProperty(kPluginProperty, QVariant::fromValue(reinterpret_cast<quintptr>(plugin)));
+}
+
+cPlugin* carried(const QWidget* widget) {
+    return widget ? reinterpret_cast<cPlugin*>(widget->property(kPluginProperty).value<quintptr>()) : nullptr;
+}
+
+struct sStateLook {
+    const char* text;
+    const char* styleClass; // the class gives colour and weight (res/values/classes.json)
+};
+
+// The first matching line wins: a busy state before the installed flag.
+sStateLook stateLook(const cPlugin& plugin) {
+    switch (plugin.state) {
+    case kPluginWaiting:
+        return {"IDS_WAITING", "stateWaiting"};
+    case kPluginInstalling:
+        return {"IDS_INSTALLING", "stateBusy"};
+    case kPluginUninstalling:
+        return {"IDS_UNINSTALLING", "stateBusy"};
+    default:
+        break;
+    }
+    if (plugin.flags & kPluginInstalled)
+        return {"IDS_INSTALLED", "stateInstalled"};
+    return {"IDS_NOT_INSTALLED", "stateNone"};
+}
+
+} // namespace
+
+cAdapterPluginList::cAdapterPluginList(QObject* parent)
+    : cListAdapter(parent), isRunning_([](const char* path) { return cUtil::isFileRunningU8(path); }) {
+    setRowFactory(makeFormRowFactory<Ui::RowPlugin>());
+}
+
+int cAdapterPluginList::count() const {
+    const cProduct* product = gQvSetup.getCurrentProduct();
+    return product ? static_cast<int>(product->plugins.size()) : 0;
+}
+
+bool cAdapterPluginList::isLive(const cPlugin* plugin) {
+    if (!plugin)
+        return false;
+    for (const auto& product : gQvSetup.products)
+        for (const auto& each : product->plugins)
+            if (each.get() == plugin)
+                return true;
+    return false;
+}
+
+cPlugin* cAdapterPluginList::pluginOf(const QWidget* widget) {
+    cPlugin* plugin = carried(widget);
+    return isLive(plugin) ? plugin : nullptr;
+}
+
+QWidget* cAdapterPluginList::createRow() {
+    QWidget* row = cListAdapter::createRow();
+    if (auto* install = row->findChild<QPushButton*>(QStringLiteral("btn_install")))
+        connect(install, &QPushButton::clicked, this, [this, install] { onInstallClicked(install); });
+    if (auto* folder = row->findChild<QPushButton*>(QStringLiteral("btn_folder")))
+        connect(folder, &QPushButton::clicked, this, [this, folder] { onFolderClicked(folder); });
+    if (auto* update = row->findChild<QPushButton*>(QStringLiteral("lnk_update")))
+        connect(update, &QPushButton::clicked, this, [this, update] { onUpdateClicked(update); });
+    return row;
+}
+
+void cAdapterPluginList::bind(QWidget* row, int position) {
+    auto* install = row->findChild<QPushButton*>(QStringLiteral("btn_install"));
+    auto* folder = row->findChild<QPushButton*>(QStringLiteral("btn_folder"));
+    auto* update = row->findChild<QPushButton*>(QStringLiteral("lnk_update"));
+
+    // Undo the row's earlier binding: the plug-in it showed no longer points here.
+    if (cPlugin* before = pluginOf(row); before && before->row == row)
+        before->row = nullptr;
+    for (QWidget* widget :
+         {row, static_cast<QWidget*>(install), static_cast<QWidget*>(folder), static_cast<QWidget*>(update)})
+        carry(widget, nullptr);
+
+    row->setProperty("colorNormal", qv::ui::paletteColor(position % 2 == 0 ? QStringLiteral("rowBgAlt")
+                                                                           : QStringLiteral("rowBg")));
+    row->setProperty("colorSelected", qv::ui::paletteColor(QStringLiteral("brandTint")));
+
+    const cProduct* product = gQvSetup.getCurrentProduct();
+    if (!product || position < 0 || position >= static_cast<int>(product->plugins.size()))
+        return;
+    cPlugin* plugin = product->plugins[static_cast<size_t>(position)].get();
+    plugin->row = row;
+    carry(row, plugin);
+    carry(install, plugin);
+    carry(folder, plugin);
+    const bool hostFound = (plugin->flags & kPluginHostFound) != 0;
+    const bool updatable = (plugin->flags & kPluginUpdateAvailable) != 0;
+    if (updatable)
+        carry(update, plugin);
+
+    if (auto* icon = row->findChild<QLabel*>(QStringLiteral("img_icon"))) {
+        const QString skin = QStringLiteral("qvskin.%1").arg(qv::ui::utf8(plugin->icon));
+        icon->setPixmap(qv::ui::skinPixmap(skin, kPluginIconSide, !hostFound, row->devicePixelRatioF()));
+    }
+    if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
+        name->setText(qv::ui::utf8(plugin->name));
+        qv::ui::setStyleClass(name, hostFound ? QStringLiteral("txtMain") : QStringLiteral("txtSub"));
+    }
+    const QString failure =
+        plugin->failure != kPluginFailNone ? qv::ui::utf8(plugin->failureReason) : QString();
+    if (auto* state = row->findChild<QLabel*>(QStringLiteral("txt_state"))) {
+        const sStateLook look = stateLook(*plugin);
+        state->setText(qv::ui::languageText(look.text));
+        qv::ui::setStyleClass(state, QString::fromLatin1(look.styleClass));
+        state->setToolTip(failure);
+    }
+    row->setToolTip(failure);
+    if (auto* version = row->findChild<QLabel*>(QStringLiteral("txt_version")))
+        version->setText(qv::ui::utf8(plugin->version));
+    if (update) {
+        update->setVisible(updatable);
+        update->setText(qv::ui::languageText("IDS_UPDATE"));
+    }
+    if (install) {
+        install->setText(
+            qv::ui::languageText((plugin->flags & kPluginInstalled) ? "IDS_UNINSTALL" : "IDS_INSTALL"));
+        install->setEnabled(hostFound && plugin->state == kPluginIdle);
+    }
+    if (folder) {
+        folder->setEnabled(plugin->entry.length == 0);
+        folder->setToolTip(qv::ui::languageText("IDS_SELECT_DIR"));
+    }
+}
+
+bool cAdapterPluginList::ensureHostNotRunning(cPlugin* plugin, QWidget* owner) {
+    // Copies: the prompt runs a nested loop, after which the plug-in may be gone.
+    const cString entry = plugin->entry;
+    const cString name = plugin->name;
+    while (isRunning_(entry.buffer)) {
+        const int answer =
+            qv::ui::prompt(owner, qv::ui::formattedText("IDS_CHECK_RUNNING", name),
+                           qv::ui::languageText("IDS_PROMPT"), MB_RETRYCANCEL | MB_ICONWARNING);
+        if (answer != IDRETRY)
+            return false;
+    }
+    return isLive(plugin);
+}
+
+void cAdapterPluginList::onInstallClicked(QWidget* button) {
+    cPlugin* plugin = pluginOf(button);
+    if (!plugin)
+        return;
+    QWidget* owner = button->window();
+    if (!ensureHostNotRunning(plugin, owner))
+        return;
+    if (!(plugin->flags & kPluginInstalled)) {
+        plugin->product->install(plugin, true);
+        return;
+    }
+    const QString question =
+        qv::ui::formattedText("IDS_CONFIRM_UNINSTALL", gLanguage->getString(plugin->product->name.buffer),
+                              plugin->version, plugin->name);
+    if (qv::ui::prompt(owner, question, qv::ui::languageText("IDS_PROMPT"), MB_OKCANCEL | MB_ICONWARNING) ==
+            IDOK &&
+        isLive(plugin))
+        plugin->product->uninstall(plugin);
+}
+
+void cAdapterPluginList::onUpdateClicked(QWidget* link) {
+    cPlugin* plugin = pluginOf(link);
+    if (!plugin || !(plugin->flags & kPluginUpdateAvailable))
+        return;
+    if (ensureHostNotRunning(plugin, link->window()))
+        plugin->product->update(plugin);
+}
+
+void cAdapterPluginList::onFolderClicked(QWidget* button) {
+    cPlugin* plugin = pluginOf(button);
+    if (!plugin)
+        return;
+    const cString folder = cUtil::selectDirectoryU8(nullptr, gLanguage->getString("IDS_SELECT_DIR"));
+    // The dialog ran a nested loop: the row may have gone meanwhile.
+    if (folder.length == 0 || !isLive(plugin))
+        return;
+    if (plugin->chooseFolder(folder.buffer))
+        notifyDataSetChanged();
+}

@@ -1,0 +1,35 @@
+#include "ui/adapter_product_list.h"
+
+#include "setup/qvsetup.h"
+#include "ui/language_text.h"
+#include "ui/skin_images.h"
+
+#include "ui_row_product.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kProductIconSide = 48;
+}
+
+cAdapterProductList::cAdapterProductList(QObject* parent) : cListAdapter(parent) {
+    setRowFactory(makeFormRowFactory<Ui::RowProduct>());
+}
+
+int cAdapterProductList::count() const {
+    return static_cast<int>(gQvSetup.products.size());
+}
+
+void cAdapterProductList::bind(QWidget* row, int position) {
+    if (position < 0 || position >= count())
+        return;
+    const cProduct* product = gQvSetup.products[static_cast<size_t>(position)].get();
+    if (auto* icon = row->findChild<QLabel*>(QStringLiteral("img_icon"))) {
+        const QString skin = QStringLiteral("qvskin.%1_48").arg(qv::ui::utf8(product->icon));
+        icon->setPixmap(qv::ui::skinPixmap(skin, kProductIconSide, false, row->devicePixelRatioF()));
+    }
+    if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
+        name->setText(qv::ui::languageText(product->name.buffer));
+        qv::ui::setStyleClass(name, QStringLiteral("txtMain"));
+    }
+}

@@ -1,0 +1,379 @@
+#include "ui/dlg_main.h"
+
+#include "core/base/owner.h"
+#include "core/stream/stream.h"
+#include "core/string/string_list.h"
+#include "core/util/util.h"
+#include "core/value/table.h"
+#include "setup/download_cache.h"
+#include "setup/qvsetup.h"
+#include "ui/adapter_plugin_list.h"
+#include "ui/adapter_product_list.h"
+#include "ui/dlg_log.h"
+#include "ui/language_text.h"
+#include "ui/prompt.h"
+#include "ui/skin_images.h"
+#include "ui/toolkit/message_box.h"
+#include "ui/toolkit/style_sheet.h"
+
+#include "ui_dlg_main.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <string>
+
+namespace {
+
+constexpr int kProductLogoSide = 32;
+// The splitter's panes start at their ideal widths; the right one takes what the window gains.
+constexpr int kProductPaneWidth = 220;
+constexpr int kDetailsPaneWidth = 400;
+constexpr float kPercent = 100.0f;
+constexpr const char* kHrefProperty = "href";
+
+// A built-in resource's bytes, "" when it is missing.
+std::string resourceText(const char* name, const char* type) {
+    const cOwner<cStream> stream(cUtil::getResource(nullptr, name, type));
+    if (!stream)
+        return {};
+    std::string text(static_cast<size_t>(stream->getSize()), '\0');
+    const int read = stream->read(text.data(), static_cast<int>(text.size()));
+    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    return text;
+}
+
+} // namespace
+
+cDlgMain::cDlgMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::DlgMain) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
+    dlgLog_ = new cDlgLog(this);
+
+    ui_->split->setStretchFactor(0, 0);
+    ui_->split->setStretchFactor(1, 1);
+    ui_->split->setSizes({kProductPaneWidth, kDetailsPaneWidth});
+    // The style sheet's item height reaches the popups only through a styled delegate.
+    ui_->product_cbo_versions->setItemDelegate(new QStyledItemDelegate(ui_->product_cbo_versions));
+    ui_->cbo_languages->setItemDelegate(new QStyledItemDelegate(ui_->cbo_languages));
+
+    productAdapter_ = new cAdapterProductList(this);
+    ui_->lst_products->setAdapter(productAdapter_);
+    pluginAdapter_ = new cAdapterPluginList(this);
+    ui_->lst_plugins->setAdapter(pluginAdapter_);
+    ui_->lst_plugins->setEnabled(false);
+
+    QJsonObject strings;
+    QString error;
+    if (qv::ui::loadValues(QStringLiteral("strings"), strings, error)) {
+        const QString address = strings.value(QStringLiteral("moreInfoUrl")).toString();
+        ui_->product_lnk_moreinfo->setProperty(kHrefProperty, address);
+        ui_->product_lnk_moreinfo->setToolTip(address);
+    }
+    ui_->btn_restore->setVisible(false);
+    ui_->caption->installEventFilter(this);
+    connectControls();
+}
+
+cDlgMain::~cDlgMain() {
+    shutdownEngine();
+    gLanguage->removeHandler(this);
+    if (gQvSetup.event == this)
+        gQvSetup.event = nullptr;
+}
+
+void cDlgMain::connectControls() {
+    connect(ui_->btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->btn_quit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->btn_max, &QPushButton::clicked, this, &QWidget::showMaximized);
+    connect(ui_->btn_restore, &QPushButton::clicked, this, &QWidget::showNormal);
+    connect(ui_->btn_min, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(ui_->btn_clear_cache, &QPushButton::clicked, this, &cDlgMain::onClearCache);
+    connect(ui_->lst_products, &cListView::selectionChanged, this, [this](int position) {
+        // A change to no row leaves the current product and its details as they are.
+        if (position >= 0)
+            onProductSelected(position);
+    });
+    connect(ui_->product_cbo_versions, &QComboBox::activated, this, [](int index) {
+        if (cProduct* product = gQvSetup.getCurrentProduct(); product && index >= 0)
+            product->selectVersion(index);
+    });
+    connect(ui_->product_btn_log, &QPushButton::clicked, this, [] {
+        if (cProduct* product = gQvSetup.getCurrentProduct())
+            product->loadUpdateLog();
+    });
+    // activated, not currentIndexChanged: choosing the language already shown still re-binds the lists.
+    connect(ui_->cbo_languages, &QComboBox::activated, this, &cDlgMain::onLanguageSelected);
+    connect(ui_->product_lnk_moreinfo, &QPushButton::clicked, this, [this] { (void)openMoreInfo(); });
+}
+
+void cDlgMain::init() {
+    start(nullptr, nullptr, nullptr);
+}
+
+void cDlgMain::init(const cStringList& arguments, const char* programFileName, cTable* servers) {
+    start(&arguments, programFileName, servers);
+}
+
+void cDlgMain::start(const cStringList* arguments, const char* programFileName, cTable* servers) {
+    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
+    if (const std::string json = servers ? std::string() : resourceText("JSON_SERVERS", "JSON");
+        !json.empty()) {
+        servers = createTable();
+        if (!servers->fromJson(json.c_str(), static_cast<int>(json.size()))) {
+            servers->release();
+            servers = nullptr;
+        }
+    }
+    // Before the engine starts, so the language it selects re-texts this window.
+    gLanguage->addHandler(this);
+    started_ = true;
+    if (arguments)
+        gQvSetup.start(*arguments, programFileName, this, languages.c_str(),
+                       static_cast<int>(languages.size()), servers);
+    else
+        gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), servers);
+    productAdapter_->notifyDataSetChanged();
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::shutdownEngine() {
+    if (!started_)
+        return;
+    started_ = false;
+    gQvSetup.shutdown();
+    // The products are gone: no row may keep showing (or pointing at) one.
+    productAdapter_->notifyDataSetChanged();
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::centreOn(QScreen* screen) {
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+cListView* cDlgMain::productList() const {
+    return ui_->lst_products;
+}
+cListView* cDlgMain::pluginList() const {
+    return ui_->lst_plugins;
+}
+QLabel* cDlgMain::statusLine() const {
+    return ui_->txt_msg;
+}
+
+void cDlgMain::onPluginListChanged() {
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::onDownloadProgress(cVersion* version, float fraction) {
+    if (!version)
+        return;
+    const int percent = static_cast<int>(fraction * kPercent);
+    ui_->txt_msg->setText(qv::ui::formattedText("IDS_STATUS_UPDATING", percent, version->filename));
+}
+
+void cDlgMain::onUpdateChecked(int error) {
+    ui_->txt_msg->clear();
+    ui_->txt_msg->setToolTip(QString());
+    if (error == 1) {
+        ui_->txt_msg->setText(qv::ui::languageText("IDS_NETWORK_ERROR"));
+        ui_->txt_msg->setToolTip(qv::ui::utf8(gQvSetup.lastNetworkError));
+    }
+    // Raises the selection change, and so fills the details, only when the selection moves.
+    ui_->lst_products->setSelection(gQvSetup.current);
+    productAdapter_->notifyDataSetChanged();
+    ui_->lst_plugins->setEnabled(true);
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::onShowUpdateLog(cProduct* product) {
+    dlgLog_->show(product);
+}
+
+void cDlgMain::onProductChanged(cProduct* /*product*/) {
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
+    showInstallStep(plugin, fileIndex, "IDS_STATUS_INSTALLING");
+    // The end of a job (the row idle again) that failed; a job being queued clears the failure first.
+    if (plugin && fileIndex == -1 && plugin->state == kPluginIdle && plugin->failure != kPluginFailNone)
+        showInstallFailure(plugin);
+}
+
+void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
+    showInstallStep(plugin, fileIndex, "IDS_STATUS_UNINSTALLING");
+}
+
+void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId) {
+    if (!plugin)
+        return;
+    if (plugin->row) {
+        const int position = ui_->lst_plugins->positionOf(static_cast<QWidget*>(plugin->row));
+        if (position >= 0)
+            pluginAdapter_->notifyItemChanged(position);
+    }
+    if (fileIndex == -1) {
+        ui_->txt_msg->clear();
+        return;
+    }
+    if (fileIndex < 0 || fileIndex >= static_cast<int>(plugin->files.size()))
+        return;
+    ui_->txt_msg->setText(
+        qv::ui::formattedText(formatId, plugin->progress, plugin->files[static_cast<size_t>(fileIndex)]));
+}
+
+void cDlgMain::showInstallFailure(cPlugin* plugin) {
+    // Told after the engine's event has returned: the box runs a loop of its own, which must not run
+    // inside the engine's callback.
+    const cString name = plugin->name;
+    const cString reason = plugin->failureReason;
+    QTimer::singleShot(0, this, [this, name, reason] {
+        (void)qv::ui::prompt(this, qv::ui::formattedText("IDS_INSTALL_FAILED", name, reason),
+                             qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONERROR);
+    });
+}
+
+void cDlgMain::onProductSelected(int index) {
+    gQvSetup.setCurrentProduct(index);
+    const cProduct* product = gQvSetup.getCurrentProduct();
+    if (!product)
+        return;
+    ui_->product_img_logo->setPixmap(
+        qv::ui::skinPixmap(QStringLiteral("qvskin.%1_32").arg(qv::ui::utf8(product->icon)), kProductLogoSide,
+                           false, devicePixelRatioF()));
+    ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
+    ui_->product_txt_desc->setText(qv::ui::languageText(product->desc.buffer));
+    ui_->product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
+    ui_->product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
+    {
+        const QSignalBlocker quiet(ui_->product_cbo_versions);
+        ui_->product_cbo_versions->clear();
+        for (const auto& version : product->versions)
+            ui_->product_cbo_versions->addItem(qv::ui::utf8(version->version));
+        ui_->product_cbo_versions->setCurrentIndex(product->selectedVersion);
+    }
+    ui_->product_btn_log->setToolTip(qv::ui::languageText("IDS_SHOW_LOG"));
+}
+
+void cDlgMain::onLanguageSelected(int index) {
+    (void)gLanguage->selectIndex(index);
+    productAdapter_->notifyDataSetChanged();
+    pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::onLanguageChanged(cLanguage* /*language*/) {
+    const QString title = qv::ui::languageText("IDS_MAIN_TITLE");
+    ui_->txt_title->setText(title);
+    setWindowTitle(title);
+    ui_->txt_language->setText(qv::ui::languageText("IDS_LANGUAGE"));
+    {
+        const QSignalBlocker quiet(ui_->cbo_languages);
+        ui_->cbo_languages->clear();
+        for (int i = 0; i < gLanguage->getCount(); ++i)
+            if (const sLanguage* language = gLanguage->getItem(i))
+                ui_->cbo_languages->addItem(qv::ui::utf8(language->name));
+        ui_->cbo_languages->setCurrentIndex(gLanguage->getCurrentIndex());
+    }
+    ui_->btn_quit->setText(qv::ui::languageText("IDS_QUIT"));
+    ui_->btn_clear_cache->setText(qv::ui::languageText("IDS_CLEAR_CACHE"));
+    // These two do not depend on the product, so they follow the language even before one is current.
+    ui_->product_lnk_moreinfo->setText(qv::ui::languageText("IDS_MORE_INFO"));
+    ui_->product_txt_versions->setText(qv::ui::languageText("IDS_AVAILABLE_VERSIONS"));
+    if (const cProduct* product = gQvSetup.getCurrentProduct()) {
+        ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
+        ui_->product_txt_desc->setText(qv::ui::languageText(product->desc.buffer));
+    }
+}
+
+void cDlgMain::onClearCache() {
+    const bool cleared = clearDownloadCache();
+    (void)qv::ui::prompt(
+        this, qv::ui::languageText(cleared ? "IDS_CLEAR_CACHE_DONE" : "IDS_CLEAR_CACHE_FAILED"),
+        qv::ui::languageText("IDS_PROMPT"), MB_OK | (cleared ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+bool cDlgMain::openMoreInfo() {
+    const QUrl address(ui_->product_lnk_moreinfo->property(kHrefProperty).toString(), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    // The address comes from the server: only a web page is opened, never a file or another program.
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(address);
+}
+
+void cDlgMain::syncMaxRestore() {
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    const bool maximized = (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    // Hide first, so the two never show together.
+    (maximized ? ui_->btn_max : ui_->btn_restore)->setVisible(false);
+    (maximized ? ui_->btn_restore : ui_->btn_max)->setVisible(true);
+}
+
+void cDlgMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        syncMaxRestore();
+}
+
+void cDlgMain::closeEvent(QCloseEvent* event) {
+    shutdownEngine();
+    dlgLog_->hide();
+    event->accept();
+}
+
+bool cDlgMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->caption) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                isMaximized() ? showNormal() : showMaximized();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || isMaximized())
+                break;
+            if (windowHandle() && windowHandle()->startSystemMove())
+                return true;
+            dragging_ = true;
+            dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (dragging_) {
+                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            dragging_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

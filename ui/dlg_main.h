@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/language/language.h"
+#include "setup/qvsetup_event.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+class cAdapterPluginList;
+class cAdapterProductList;
+class cDlgLog;
+class cListView;
+class cStringList;
+class cTable;
+class QLabel;
+class QScreen;
+
+namespace Ui {
+class DlgMain;
+}
+
+// The installer's main window: the product list, the current product's details and plug-in rows, the
+// language choice, clear cache, quit and the status line, under a drawn caption (frameless; drag the
+// caption to move, min, max/restore, close). It starts the engine (init), hears every engine event as
+// its cQvSetupEvent and re-texts itself as a cLanguageHandler; closing it shuts the engine down first.
+//
+// Threads: UI thread only. Made and destroyed by the entry function (or a test); owns its log window,
+// both list adapters and every control. The engine's objects are looked up when used, never kept.
+class cDlgMain : public QWidget, public cQvSetupEvent, public cLanguageHandler {
+    Q_OBJECT
+public:
+    explicit cDlgMain(QWidget* parent = nullptr);
+    ~cDlgMain() override;
+
+    // Registers as language listener and starts the engine with the built-in language table and server
+    // list, from the program's own command line; both lists then bind their (still empty) rows.
+    void init();
+    // The same with the command line, program file name and server list given (tests, other front
+    // ends); servers (taken over) null uses the built-in list.
+    void init(const cStringList& arguments, const char* programFileName, cTable* servers);
+
+    // Moves the window to the centre of screen (its own screen when null).
+    void centreOn(QScreen* screen);
+
+    void onPluginListChanged() override;
+    void onDownloadProgress(cVersion* version, float fraction) override;
+    void onUpdateChecked(int error) override;
+    void onShowUpdateLog(cProduct* product) override;
+    void onProductChanged(cProduct* product) override;
+    void onInstallProgress(cPlugin* plugin, int fileIndex) override;
+    void onUninstallProgress(cPlugin* plugin, int fileIndex) override;
+    void onLanguageChanged(cLanguage* language) override;
+
+    // The controls' actions.
+    void onProductSelected(int index);
+    void onLanguageSelected(int index);
+    void onClearCache();
+    // Opens the more-information address when it is an http or https address; false otherwise.
+    bool openMoreInfo();
+
+    [[nodiscard]] cListView* productList() const;
+    [[nodiscard]] cListView* pluginList() const;
+    [[nodiscard]] cAdapterProductList* productAdapter() const { return productAdapter_; }
+    [[nodiscard]] cAdapterPluginList* pluginAdapter() const { return pluginAdapter_; }
+    [[nodiscard]] cDlgLog* logWindow() const { return dlgLog_; }
+    [[nodiscard]] QLabel* statusLine() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectControls();
+    void start(const cStringList* arguments, const char* programFileName, cTable* servers);
+    void showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId);
+    void showInstallFailure(cPlugin* plugin);
+    // Shows exactly one of max and restore for the window's state.
+    void syncMaxRestore();
+    void shutdownEngine();
+
+    std::unique_ptr<Ui::DlgMain> ui_;
+    cAdapterProductList* productAdapter_ = nullptr;
+    cAdapterPluginList* pluginAdapter_ = nullptr;
+    cDlgLog* dlgLog_ = nullptr;
+    bool started_ = false;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
