@@ -10,7 +10,9 @@
 
 namespace {
 constexpr int kProductIconSide = 48;
-}
+// Two lines of the name fit beside the icon in the 64-pixel row.
+constexpr int kProductNameHeight = 44;
+} // namespace
 
 cAdapterProductList::cAdapterProductList(QObject* parent) : cListAdapter(parent) {
     setRowFactory(makeFormRowFactory<Ui::RowProduct>());
@@ -18,6 +20,17 @@ cAdapterProductList::cAdapterProductList(QObject* parent) : cListAdapter(parent)
 
 int cAdapterProductList::count() const {
     return static_cast<int>(gQvSetup.products.size());
+}
+
+QWidget* cAdapterProductList::createRow() {
+    QWidget* row = cListAdapter::createRow();
+    if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
+        name->setWordWrap(true);
+        name->setMaximumHeight(kProductNameHeight);
+        name->setMinimumHeight(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    return row;
 }
 
 void cAdapterProductList::bind(QWidget* row, int position) {
@@ -30,6 +43,7 @@ void cAdapterProductList::bind(QWidget* row, int position) {
     }
     if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
         name->setText(qv::ui::languageText(product->name.buffer));
+        name->setToolTip(name->text());
         qv::ui::setStyleClass(name, QStringLiteral("txtMain"));
     }
 }

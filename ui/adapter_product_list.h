@@ -14,4 +14,6 @@ public:
 
     [[nodiscard]] int count() const override;
     void bind(QWidget* row, int position) override;
+    // A row whose name wraps onto a second line rather than being cut at the pane's edge.
+    [[nodiscard]] QWidget* createRow() override;
 };

@@ -208,8 +208,21 @@ void cDlgMain::onShowUpdateLog(cProduct* product) {
     dlgLog_->show(product);
 }
 
-void cDlgMain::onProductChanged(cProduct* /*product*/) {
+void cDlgMain::onProductChanged(cProduct* product) {
     pluginAdapter_->notifyDataSetChanged();
+    // The current product's versions may arrive after its row was selected (its own update reply comes
+    // later than the first one): the combo follows them, or it would stay empty.
+    if (product && product == gQvSetup.getCurrentProduct() &&
+        ui_->lst_products->selection() == gQvSetup.current)
+        fillVersions(*product);
+}
+
+void cDlgMain::fillVersions(const cProduct& product) {
+    const QSignalBlocker quiet(ui_->product_cbo_versions);
+    ui_->product_cbo_versions->clear();
+    for (const auto& version : product.versions)
+        ui_->product_cbo_versions->addItem(qv::ui::utf8(version->version));
+    ui_->product_cbo_versions->setCurrentIndex(product.selectedVersion);
 }
 
 void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
@@ -264,13 +277,7 @@ void cDlgMain::onProductSelected(int index) {
     ui_->product_txt_desc->setText(qv::ui::languageText(product->desc.buffer));
     ui_->product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
     ui_->product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
-    {
-        const QSignalBlocker quiet(ui_->product_cbo_versions);
-        ui_->product_cbo_versions->clear();
-        for (const auto& version : product->versions)
-            ui_->product_cbo_versions->addItem(qv::ui::utf8(version->version));
-        ui_->product_cbo_versions->setCurrentIndex(product->selectedVersion);
-    }
+    fillVersions(*product);
     ui_->product_btn_log->setToolTip(qv::ui::languageText("IDS_SHOW_LOG"));
 }
 

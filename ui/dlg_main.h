@@ -75,6 +75,7 @@ protected:
 private:
     void connectControls();
     void start(const cStringList* arguments, const char* programFileName, cTable* servers);
+    void fillVersions(const cProduct& product);
     void showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId);
     void showInstallFailure(cPlugin* plugin);
     // Shows exactly one of max and restore for the window's state.

@@ -81,6 +81,11 @@ TEST_F(MainWindowTest, TheFirstReplyFillsTheDetailsAndEnablesThePlugins) {
     EXPECT_EQ(control<QLabel>("product_txt_name")->text(), QStringLiteral("Product Two"));
     EXPECT_EQ(versions->count(), 0);
     EXPECT_EQ(window_.pluginList()->rowAt(0), nullptr);
+    // Its versions arrive later: the combo follows.
+    cUiWorld::addVersion(two_, "2.0");
+    window_.onProductChanged(two_);
+    EXPECT_EQ(versions->count(), 1);
+    EXPECT_EQ(versions->currentIndex(), 0);
 
     // A change to no row keeps the product and its details.
     window_.productList()->setSelection(-1);

@@ -69,6 +69,9 @@ TEST_F(MainWindowDemoTest, ShowsTheCatalogueAndTheCurrentProductsRows) {
     EXPECT_EQ(products->selection(), 2);
     EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("product_txt_name"))->text(),
               qv::ui::languageText(current->name.buffer));
+    // Its own versions came after its row was selected by the first reply.
+    EXPECT_EQ(window_->findChild<QComboBox*>(QStringLiteral("product_cbo_versions"))->count(),
+              static_cast<int>(current->versions.size()));
     cListView* plugins = window_->pluginList();
     ASSERT_TRUE(plugins->rowAt(0));
     EXPECT_EQ(text(plugins->rowAt(0), "txt_name"), qv::ui::utf8(current->plugins[0]->name));
