@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -82,6 +83,12 @@ cDlgMain::cDlgMain(QWidget* parent)
     }
     ui_->btn_restore->setVisible(false);
     ui_->caption->installEventFilter(this);
+    // Reading order, top to bottom; the rows' own buttons are made later and join the chain after these.
+    QWidget* const tabOrder[] = {
+        ui_->lst_products, ui_->product_cbo_versions, ui_->product_btn_log, ui_->product_lnk_moreinfo,
+        ui_->lst_plugins,  ui_->cbo_languages,        ui_->btn_clear_cache, ui_->btn_quit};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     connectControls();
 }
 

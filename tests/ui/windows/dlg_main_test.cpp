@@ -7,6 +7,7 @@
 
 #include "ui/support/ui_world.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -247,6 +248,22 @@ TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheControlsInReadingOrder) {
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    firstReply();
+    window_.pluginList()->setEnabled(true);
+    control("lst_products")->setFocus(Qt::TabFocusReason);
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited,
+              (QStringList{"lst_products", "product_cbo_versions", "product_btn_log", "product_lnk_moreinfo",
+                           "lst_plugins", "cbo_languages", "btn_clear_cache", "btn_quit"}));
 }
 
 TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {
