@@ -117,6 +117,11 @@ qv_enter_demo_world() {
     export QVSETUP_REGISTRY="$world/registry.json"
     unset QVSETUP_CA_BUNDLE
     mkdir -p "$HOME" "$XDG_CONFIG_HOME/qelvo/qelvo" "$QVSETUP_PROGRAM_FILES"
+    # Qt wants a private runtime folder; a desktop session's own stays, since its display socket is there.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        export XDG_RUNTIME_DIR="$world/runtime"
+        mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    fi
     [ -f "$QVSETUP_REGISTRY" ] || echo '{}' >"$QVSETUP_REGISTRY"
     cat >"$XDG_CONFIG_HOME/qelvo/qelvo/servers.json" <<JSON
 {
