@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
@@ -13,9 +14,39 @@ namespace {
 // a posted message) makes true is seen without a message arriving.
 constexpr int kConditionPollMs = 10;
 
+// The event that carries a wake-up. Only Qt touches it between the threads: the pump thread's code
+// shares nothing with the UI thread's but the queue under our own lock, which ThreadSanitizer sees (a
+// queued functor would carry our own data through Qt's uninstrumented lock instead).
+QEvent::Type wakeEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// Lives in the UI thread and runs the port's next message for each wake-up delivered to it.
+class cWakeReceiver final : public QObject {
+public:
+    cWakeReceiver(void (*onWake)(void*), void* port) : onWake_(onWake), port_(port) {}
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != wakeEventType())
+            return QObject::event(event);
+        onWake_(port_);
+        return true;
+    }
+
+private:
+    void (*const onWake_)(void*);
+    void* const port_;
+};
+
 } // namespace
 
-cQtMessagePort::cQtMessagePort() : receiver_(new QObject()) {}
+cQtMessagePort::cQtMessagePort() : receiver_(new cWakeReceiver(&cQtMessagePort::onWake, this)) {}
+
+void cQtMessagePort::onWake(void* port) {
+    static_cast<cQtMessagePort*>(port)->runOne();
+}
 
 cQtMessagePort::~cQtMessagePort() {
     if (installed_ && getMessagePort() == this)
@@ -58,8 +89,7 @@ void cQtMessagePort::wakeLocked() {
     wakePending_ = true;
     // Under our lock, so the receiver cannot be deleted between the check and the call. Qt takes its own
     // post lock inside; nothing holds that one while taking ours.
-    QMetaObject::invokeMethod(
-        receiver_, [this] { runOne(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_, new QEvent(wakeEventType()));
 }
 
 void cQtMessagePort::runOne() {
@@ -139,7 +169,7 @@ void cQtMessagePort::bind() {
         if (closed_ || (receiver_ && receiver_->thread() == QThread::currentThread()))
             return;
         old = receiver_;
-        receiver_ = new QObject();
+        receiver_ = new cWakeReceiver(&cQtMessagePort::onWake, this);
         // A wake-up in flight went to the old receiver and dies with it; ask again on the new one.
         wakePending_ = false;
         if (!queue_.empty())

@@ -46,6 +46,7 @@ private:
     void wakeLocked();
     // UI thread: runs the oldest message and re-arms while more wait.
     void runOne();
+    static void onWake(void* port);
     [[nodiscard]] bool onUiThread();
     static void onQuit(void* context);
 
