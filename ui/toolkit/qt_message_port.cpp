@@ -1,12 +1,14 @@
 #include "ui/toolkit/qt_message_port.h"
 
 #include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -14,33 +16,37 @@ namespace {
 // a posted message) makes true is seen without a message arriving.
 constexpr int kConditionPollMs = 10;
 
-// The event that carries a wake-up. Only Qt touches it between the threads: the pump thread's code
-// shares nothing with the UI thread's but the queue under our own lock, which ThreadSanitizer sees (a
-// queued functor would carry our own data through Qt's uninstrumented lock instead).
+// The event that carries a wake-up.
 QEvent::Type wakeEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-// Lives in the UI thread and runs the port's next message for each wake-up delivered to it.
+} // namespace
+
+// Lives in the UI thread and runs the port's next message whenever Qt delivers an event to it. It never
+// reads the event: the event is made on the posting thread and handed over under Qt's own lock, which
+// ThreadSanitizer cannot see, so our code touching it would look like a race. The only events it gets
+// are the wake-ups (and its own deletion, when a spare run of the port is harmless); the port is
+// detached first when the receiver outlives it.
 class cWakeReceiver final : public QObject {
 public:
     cWakeReceiver(void (*onWake)(void*), void* port) : onWake_(onWake), port_(port) {}
 
+    // Any thread: no wake-up reaches the port after this.
+    void detach() { port_.store(nullptr, std::memory_order_release); }
+
 protected:
     bool event(QEvent* event) override {
-        if (event->type() != wakeEventType())
-            return QObject::event(event);
-        onWake_(port_);
-        return true;
+        if (void* port = port_.load(std::memory_order_acquire))
+            onWake_(port);
+        return QObject::event(event);
     }
 
 private:
     void (*const onWake_)(void*);
-    void* const port_;
+    std::atomic<void*> port_;
 };
-
-} // namespace
 
 cQtMessagePort::cQtMessagePort() : receiver_(new cWakeReceiver(&cQtMessagePort::onWake, this)) {}
 
@@ -51,7 +57,7 @@ void cQtMessagePort::onWake(void* port) {
 cQtMessagePort::~cQtMessagePort() {
     if (installed_ && getMessagePort() == this)
         setMessagePort(nullptr);
-    QObject* receiver = nullptr;
+    cWakeReceiver* receiver = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
@@ -59,6 +65,8 @@ cQtMessagePort::~cQtMessagePort() {
         receiver = receiver_;
         receiver_ = nullptr;
     }
+    if (receiver)
+        receiver->detach();
     // Wake-ups still queued in Qt die with their receiver.
     if (receiver) {
         if (receiver->thread() == QThread::currentThread())
@@ -163,7 +171,7 @@ bool cQtMessagePort::runUntil(tCondition condition, void* context, int timeoutMs
 }
 
 void cQtMessagePort::bind() {
-    QObject* old = nullptr;
+    cWakeReceiver* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_ || (receiver_ && receiver_->thread() == QThread::currentThread()))
@@ -175,6 +183,8 @@ void cQtMessagePort::bind() {
         if (!queue_.empty())
             wakeLocked();
     }
-    if (old)
+    if (old) {
+        old->detach();
         old->deleteLater();
+    }
 }

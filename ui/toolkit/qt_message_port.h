@@ -9,6 +9,7 @@
 
 class QEventLoop;
 class QObject;
+class cWakeReceiver;
 
 // The UI thread's message port over Qt's event loop: posted messages run on the thread whose loop the
 // port is bound to, so the foundation's tick (cAsyncManager) runs inside Qt's loop between widget events.
@@ -56,7 +57,7 @@ private:
     bool closed_ = false;
     // Under mutex_. Lives in the UI thread; Qt delivers the wake-ups to it there. Replaced only by bind(),
     // deleted only after it was taken out here.
-    QObject* receiver_ = nullptr;
+    cWakeReceiver* receiver_ = nullptr;
     // UI thread only: the loops of run(), innermost last, and a quit that found none running.
     std::vector<QEventLoop*> loops_;
     bool quitPending_ = false;
