@@ -10,6 +10,7 @@
 #include "core/task/task_system.h"
 #include "core/util/util.h"
 #include "core/value/table.h"
+#include "setup/builtin_resources.h"
 #include "setup/plugin.h"
 #include "setup/qvsetup.h"
 #include "setup/version.h"
@@ -21,17 +22,6 @@ namespace {
 // No limit on how long the loop runs for one step: every request and download the engine starts has
 // a time limit of its own, and each ends with an event.
 constexpr int kNoTimeLimit = -1;
-
-// A built-in resource's bytes; "" when the program has no such resource.
-std::string resourceText(const char* name, const char* type) {
-    const cOwner<cStream> stream(cUtil::getResource(nullptr, name, type));
-    if (!stream)
-        return {};
-    std::string text(static_cast<size_t>(stream->getSize()), '\0');
-    const int read = stream->read(text.data(), static_cast<int>(text.size()));
-    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
-    return text;
-}
 
 // The task that settle() queues behind everything else on the worker: it does nothing there, and its
 // completion, delivered on the UI thread after every completion queued before it, sets the flag.
@@ -51,7 +41,7 @@ private:
 } // namespace
 
 bool cFrontEnd::loadLanguages(const char* languageOption) {
-    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
+    const std::string languages = builtinLanguageTable();
     if (languages.empty())
         return false;
     gLanguage->loadCsv(languages.c_str(), static_cast<int>(languages.size()),
@@ -60,17 +50,8 @@ bool cFrontEnd::loadLanguages(const char* languageOption) {
 }
 
 sOutcome cFrontEnd::start() {
-    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
-    const std::string servers = resourceText("JSON_SERVERS", "JSON");
-    cTable* builtinServers = nullptr;
-    if (!servers.empty()) {
-        builtinServers = createTable();
-        if (!builtinServers->fromJson(servers.c_str(), static_cast<int>(servers.size()))) {
-            builtinServers->release();
-            builtinServers = nullptr;
-        }
-    }
-    gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), builtinServers);
+    const std::string languages = builtinLanguageTable();
+    gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), builtinServerTable());
 
     // The catalogue request is on the worker now; once everything queued so far has been answered, the
     // catalogue has been read or has failed.

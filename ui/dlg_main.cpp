@@ -5,6 +5,7 @@
 #include "core/string/string_list.h"
 #include "core/util/util.h"
 #include "core/value/table.h"
+#include "setup/builtin_resources.h"
 #include "setup/download_cache.h"
 #include "setup/qvsetup.h"
 #include "ui/adapter_plugin_list.h"
@@ -41,17 +42,6 @@ constexpr int kProductPaneWidth = 220;
 constexpr int kDetailsPaneWidth = 400;
 constexpr float kPercent = 100.0f;
 constexpr const char* kHrefProperty = "href";
-
-// A built-in resource's bytes, "" when it is missing.
-std::string resourceText(const char* name, const char* type) {
-    const cOwner<cStream> stream(cUtil::getResource(nullptr, name, type));
-    if (!stream)
-        return {};
-    std::string text(static_cast<size_t>(stream->getSize()), '\0');
-    const int read = stream->read(text.data(), static_cast<int>(text.size()));
-    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
-    return text;
-}
 
 } // namespace
 
@@ -133,15 +123,9 @@ void cDlgMain::init(const cStringList& arguments, const char* programFileName, c
 }
 
 void cDlgMain::start(const cStringList* arguments, const char* programFileName, cTable* servers) {
-    const std::string languages = resourceText("CSV_LANGUAGES", "CSV");
-    if (const std::string json = servers ? std::string() : resourceText("JSON_SERVERS", "JSON");
-        !json.empty()) {
-        servers = createTable();
-        if (!servers->fromJson(json.c_str(), static_cast<int>(json.size()))) {
-            servers->release();
-            servers = nullptr;
-        }
-    }
+    const std::string languages = builtinLanguageTable();
+    if (!servers)
+        servers = builtinServerTable();
     // Before the engine starts, so the language it selects re-texts this window.
     gLanguage->addHandler(this);
     started_ = true;

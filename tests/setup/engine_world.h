@@ -11,6 +11,7 @@
 #include "core/util/util.h"
 #include "core/value/table.h"
 #include "demo/demo_server.h"
+#include "setup/builtin_resources.h"
 #include "setup/qvsetup.h"
 #include "support/env.h"
 #include "support/recording_sink.h"
@@ -92,12 +93,6 @@ protected:
         EXPECT_TRUE(list->fromJson(json.c_str(), static_cast<int>(json.size())));
         return list;
     }
-    static std::string builtinLanguages() {
-        const cOwner<cStream> stream(cUtil::getResource(nullptr, "CSV_LANGUAGES", "CSV"));
-        std::string text(static_cast<size_t>(stream->getSize()), '\0');
-        EXPECT_EQ(stream->read(text.data(), static_cast<int>(text.size())), static_cast<int>(text.size()));
-        return text;
-    }
 
     // Starts the engine; the arguments follow the program's name.
     void start(std::initializer_list<const char*> arguments, const char* programName, cTable* builtinServers,
@@ -110,7 +105,7 @@ protected:
         }
         for (const char* argument : arguments)
             list.append(argument);
-        const std::string languages = builtinLanguages();
+        const std::string languages = builtinLanguageTable();
         gQvSetup.start(list, programName, &sink_, languages.c_str(), static_cast<int>(languages.size()),
                        builtinServers);
     }

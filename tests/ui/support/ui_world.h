@@ -8,6 +8,7 @@
 #include "core/language/language.h"
 #include "core/stream/stream.h"
 #include "core/util/util.h"
+#include "setup/builtin_resources.h"
 #include "setup/qvsetup.h"
 #include "support/env.h"
 #include "support/temp_dir.h"
@@ -22,16 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-inline std::string builtinLanguageTable() {
-    const cOwner<cStream> stream(cUtil::getResource(nullptr, "CSV_LANGUAGES", "CSV"));
-    if (!stream)
-        return {};
-    std::string text(static_cast<size_t>(stream->getSize()), '\0');
-    const int read = stream->read(text.data(), static_cast<int>(text.size()));
-    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
-    return text;
-}
 
 // One message box asked for, as the scripted answerer saw it.
 struct sPromptSeen {
