@@ -4,9 +4,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace qv::test {
 
@@ -48,7 +51,16 @@ cLoopbackServer::cLoopbackServer(const sCertificates* tls) {
         port_ = 0;
         return;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the listening loop has begun would be missed by it, and joining the thread would
+    // then wait for ever (a test that never sends a request stops at once); so the constructor returns
+    // only once the loop runs, or has already ended.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    while (!server_->is_running() && !*ended)
+        std::this_thread::yield();
 }
 
 cLoopbackServer::~cLoopbackServer() {
