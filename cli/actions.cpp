@@ -105,10 +105,10 @@ sOutcome outcomeOf(eAction action, const cProduct& product, const cPlugin& row) 
 sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
     const eAction action = actionNamed(options.command);
     cProduct* product = nullptr;
-    if (sOutcome found = findProductNamed(options.operands[0].buffer, product); found.failed())
-        return found;
     cPlugin* row = nullptr;
-    if (sOutcome found = findRowNamed(*product, options.operands[1].buffer, row); found.failed())
+    if (sOutcome found =
+            findProductAndRow(options.operands[0].buffer, options.operands[1].buffer, product, row);
+        found.failed())
         return found;
     if (sOutcome ready = checkBeforeActing(action, options, *product, *row); ready.failed())
         return ready;

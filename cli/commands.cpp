@@ -86,10 +86,10 @@ sOutcome runShow(const sCliOptions& options, cOutput& out) {
 
 sOutcome runFolder(const sCliOptions& options, cOutput& out) {
     cProduct* product = nullptr;
-    if (sOutcome found = findProductNamed(options.operands[0].buffer, product); found.failed())
-        return found;
     cPlugin* row = nullptr;
-    if (sOutcome found = findRowNamed(*product, options.operands[1].buffer, row); found.failed())
+    if (sOutcome found =
+            findProductAndRow(options.operands[0].buffer, options.operands[1].buffer, product, row);
+        found.failed())
         return found;
     const char* folder = options.operands[2].buffer;
     if (!row->chooseFolder(folder))

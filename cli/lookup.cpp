@@ -66,3 +66,9 @@ sOutcome selectVersionNamed(cProduct& product, const char* version) {
 cString productId(const cProduct& product) {
     return cString::format("%d-%s", product.appid, product.platform.buffer);
 }
+
+sOutcome findProductAndRow(const char* productText, const char* rowName, cProduct*& product, cPlugin*& row) {
+    if (sOutcome found = findProductNamed(productText, product); found.failed())
+        return found;
+    return findRowNamed(*product, rowName, row);
+}

@@ -13,6 +13,9 @@ class cProduct;
 [[nodiscard]] sOutcome findProductNamed(const char* text, cProduct*& product);
 // The row of product with that name: exactly, else the only one equal ignoring ASCII case.
 [[nodiscard]] sOutcome findRowNamed(const cProduct& product, const char* name, cPlugin*& row);
+// Both at once, from a command's first two operands: the product, then its row.
+[[nodiscard]] sOutcome findProductAndRow(const char* productText, const char* rowName, cProduct*& product,
+                                         cPlugin*& row);
 // Selects the offered version with that text; "" keeps the selection.
 [[nodiscard]] sOutcome selectVersionNamed(cProduct& product, const char* version);
 // "<appid>-<platform>", how commands name a product.

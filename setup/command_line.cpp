@@ -25,11 +25,21 @@ sCommandLine parseCommandLine(const cStringList& arguments) {
     return options;
 }
 
-cString signFromFileName(const char* fileName) {
+namespace {
+
+// The program's file name cut at its last '.'.
+cString withoutExtension(const char* fileName) {
     cString name(fileName ? fileName : "");
     const int dot = name.rfind('.');
     if (dot >= 0)
         name.remove(dot, name.length);
+    return name;
+}
+
+} // namespace
+
+cString signFromFileName(const char* fileName) {
+    cString name = withoutExtension(fileName);
     const int dash = name.rfind('-');
     if (dash < 0)
         return cString();
@@ -40,10 +50,7 @@ cString signFromFileName(const char* fileName) {
 }
 
 bool productFromFileName(const char* fileName, int& appid, cString& platform) {
-    cString name(fileName ? fileName : "");
-    const int dot = name.rfind('.');
-    if (dot >= 0)
-        name.remove(dot, name.length);
+    cString name = withoutExtension(fileName);
     const int close = name.rfind(']');
     if (close < 0)
         return false;
