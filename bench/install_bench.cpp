@@ -9,6 +9,7 @@
 //   qv_install_bench install <world> <port> <ca file> <pause ms> <result file>
 //   qv_install_bench measure <result file> <command> [arguments]
 
+#include "measured_run.h"
 #include "ratio_file.h"
 
 #include "core/base/owner.h"
@@ -41,6 +42,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using qv::bench::median;
+using qv::bench::runMeasured;
+using qv::bench::sRun;
 using tClock = std::chrono::steady_clock;
 
 constexpr int kFiles = 500;
@@ -265,12 +269,6 @@ int install(const std::string& world, int port, const char* ca, unsigned pauseMs
 
 // ---- the comparison
 
-struct sRun {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
 // The launcher: runs command, waits for it and writes its wall time and peak memory to resultFile.
 // A process's peak memory as the kernel reports it includes what the process it was started from held
 // until the exec, and the comparing process holds the served package; so every measured command is
@@ -293,34 +291,6 @@ int measure(const char* resultFile, char** command) {
     std::fprintf(result, "%.6f %ld\n", seconds, usage.ru_maxrss);
     std::fclose(result);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-}
-
-// Runs a command through the launcher in world.
-sRun runChild(const char* self, const fs::path& world, const std::vector<std::string>& command) {
-    const std::string resultFile = (world / "measured.txt").string();
-    std::vector<std::string> arguments{self, "measure", resultFile};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    sRun run;
-    pid_t launcher = 0;
-    if (posix_spawnp(&launcher, self, nullptr, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    if (waitpid(launcher, &status, 0) != launcher)
-        return run;
-    std::ifstream in(resultFile);
-    in >> run.seconds >> run.peakKiB;
-    run.ok = in && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // One side's runs: wall times and, for ours, the steps the child measured.
@@ -361,9 +331,9 @@ bool runOurs(const char* self, const fs::path& world, const qv::demo::cDemoServe
              sSide& side, fs::path& installedTo) {
     fs::create_directories(world);
     const std::string result = (world / "result.txt").string();
-    const sRun run = runChild(self, world,
-                              {self, "install", world.string(), std::to_string(server.port()),
-                               server.certificates().caFile, std::to_string(pauseMs), result});
+    const sRun run = runMeasured(self, world,
+                                 {self, "install", world.string(), std::to_string(server.port()),
+                                  server.certificates().caFile, std::to_string(pauseMs), result});
     std::ifstream in(result);
     double whole = 0;
     std::array<double, 4> steps{};
@@ -390,12 +360,13 @@ bool runPeer(const char* self, const fs::path& world, const qv::demo::cDemoServe
     unpackedTo = world / "out";
     fs::create_directories(unpackedTo);
     const sRun fetch =
-        runChild(self, world,
-                 {"curl", "-s", "-f", "-o", archive.string(), "--cacert", server.certificates().caFile,
-                  server.url(std::string("/packages/") + kPackageName + ".zip")});
+        runMeasured(self, world,
+                    {"curl", "-s", "-f", "-o", archive.string(), "--cacert", server.certificates().caFile,
+                     server.url(std::string("/packages/") + kPackageName + ".zip")});
     const sRun unpack =
-        fetch.ok ? runChild(self, world, {"unzip", "-q", "-o", archive.string(), "-d", unpackedTo.string()})
-                 : sRun{};
+        fetch.ok
+            ? runMeasured(self, world, {"unzip", "-q", "-o", archive.string(), "-d", unpackedTo.string()})
+            : sRun{};
     if (!fetch.ok || !unpack.ok) {
         std::fprintf(stderr, "%s failed\n", fetch.ok ? "unzip" : "curl");
         return false;

@@ -8,6 +8,7 @@
 //   qv_ui_startup_bench compare <QvSetup> <qv_minimal_qt> [runs]
 //   qv_ui_startup_bench measure <result file> <command> [arguments]
 
+#include "measured_run.h"
 #include "ratio_file.h"
 
 #include "demo/demo_server.h"
@@ -39,6 +40,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using qv::bench::median;
+using qv::bench::runMeasured;
+using qv::bench::sRun;
 using tClock = std::chrono::steady_clock;
 
 constexpr int kDefaultRuns = 7;
@@ -109,37 +113,6 @@ int measure(const char* resultFile, char** command) {
 
 // ---- the comparison
 
-struct sRun {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-sRun runMeasured(const char* self, const fs::path& world, const std::vector<std::string>& command) {
-    const std::string resultFile = (world / "measured.txt").string();
-    std::vector<std::string> arguments{self, "measure", resultFile};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    sRun run;
-    pid_t launcher = 0;
-    if (posix_spawn(&launcher, self, nullptr, nullptr, argv.data(), environ) != 0)
-        return run;
-    int status = 0;
-    if (waitpid(launcher, &status, 0) != launcher)
-        return run;
-    std::ifstream in(resultFile);
-    in >> run.seconds >> run.peakKiB;
-    run.ok = in && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!run.ok) {
-        std::ifstream errors(resultFile + ".err");
-        std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(errors), {}).c_str());
-    }
-    return run;
-}
-
 bool writeText(const fs::path& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -187,12 +160,6 @@ int closedLoopbackPort() {
         port = ntohs(address.sin_port);
     close(fd);
     return port;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct sSide {
