@@ -19,3 +19,7 @@ void cListAdapter::notifyDataSetChanged() {
 void cListAdapter::notifyItemChanged(int position) {
     emit itemChanged(position);
 }
+
+void cListAdapter::notifyInvalidated() {
+    emit invalidated();
+}

@@ -36,10 +36,13 @@ public:
     void notifyDataSetChanged();
     // The item at position changed: only its row is bound again, when it is shown.
     void notifyItemChanged(int position);
+    // Nothing changed in the items, but what shows them is to be painted again.
+    void notifyInvalidated();
 
 signals:
     void dataSetChanged();
     void itemChanged(int position);
+    void invalidated();
 
 private:
     tRowFactory rowFactory_;

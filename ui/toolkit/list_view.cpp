@@ -50,6 +50,7 @@ void cListView::setAdapter(cListAdapter* adapter) {
     if (adapter_) {
         connect(adapter_, &cListAdapter::dataSetChanged, this, &cListView::notifyDataSetChanged);
         connect(adapter_, &cListAdapter::itemChanged, this, &cListView::notifyItemChanged);
+        connect(adapter_, &cListAdapter::invalidated, viewport(), qOverload<>(&QWidget::update));
         // A view never binds through an adapter that is gone.
         connect(adapter_, &QObject::destroyed, this, [this] {
             clearRows();
