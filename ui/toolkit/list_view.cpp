@@ -309,6 +309,9 @@ bool cListView::viewportEvent(QEvent* event) {
 
 void cListView::paintRows() {
     QPainter painter(viewport());
+    // The room below the last row is in the rows' normal colour, so a short list does not end in a band.
+    if (colorNormal_.isValid())
+        painter.fillRect(viewport()->rect(), colorNormal_);
     for (const sRow& row : rows_) {
         if (row.position < 0)
             continue;

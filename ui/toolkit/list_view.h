@@ -14,8 +14,9 @@ class cListAdapter;
 // row to the one that scrolls in). One row may be selected (-1: none); selectionChanged tells of every
 // change. Row backgrounds are painted by the list in the colour of the row's state: selected, hovered or
 // normal (odd positions alternate when an alternate colour is set); a row's own colour properties (see
-// cListAdapter) come before the list's. All rows have one height: rowHeight when set, else the first
-// row's minimum height, else its size hint. A hidden list binds nothing; it catches up when shown.
+// cListAdapter) come before the list's. The room below the last row takes the normal colour. All rows have
+// one height: rowHeight when set, else the first row's minimum height, else its size hint. A hidden list
+// binds nothing; it catches up when shown.
 //
 // Threads: UI thread only. Owns its row widgets; does not own the adapter.
 class cListView : public QAbstractScrollArea {

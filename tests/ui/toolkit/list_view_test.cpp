@@ -194,6 +194,16 @@ TEST_F(ListViewTest, RowColoursFollowStateWithTheRowsOwnBeforeTheLists) {
     EXPECT_EQ(view.rowAt(0)->cursor().shape(), Qt::PointingHandCursor);
 }
 
+TEST_F(ListViewTest, TheRoomBelowAShortListTakesTheNormalColour) {
+    const QColor normal(Qt::cyan);
+    adapter.items.resize(2);
+    adapter.notifyDataSetChanged();
+    const QPoint belowTheRows(view.viewport()->width() / 2, 3 * kRowHeight);
+    EXPECT_NE(view.viewport()->grab().toImage().pixelColor(belowTheRows), normal);
+    view.setColorNormal(normal);
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(belowTheRows), normal);
+}
+
 TEST_F(ListViewTest, ARowRecycledToAnotherItemShowsOnlyTheNewItem) {
     QWidget* row = view.rowAt(0);
     view.verticalScrollBar()->setValue(5 * kRowHeight);
