@@ -285,6 +285,25 @@ TEST_F(MainWindowTest, TheVersionChoiceAndTheLogButtonReachTheProduct) {
     EXPECT_EQ(window_.logWindow()->product(), one_);
 }
 
+TEST_F(MainWindowTest, TheStatusLineHasRoomInTheBottomBarBesideTheButtons) {
+    firstReply();
+    QLabel* status = window_.statusLine();
+    for (const char* language : {"en-WW", "zh-CN"}) {
+        ASSERT_TRUE(gLanguage->selectLanguage(language));
+        window_.onDownloadProgress(one_->versions[1].get(), 0.5f);
+        QApplication::processEvents();
+        ASSERT_TRUE(status->isVisible());
+        EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(status->text()))
+            << language << ": " << status->text().toStdString();
+        const QRect shown(status->mapTo(&window_, QPoint()), status->size());
+        for (const char* neighbour : {"cbo_languages", "btn_clear_cache", "btn_quit"}) {
+            QWidget* other = control(neighbour);
+            EXPECT_FALSE(shown.intersects(QRect(other->mapTo(&window_, QPoint()), other->size())))
+                << language << ": " << neighbour;
+        }
+    }
+}
+
 } // namespace
 
 #include "dlg_main_test.moc"
