@@ -9,14 +9,17 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QWindow>
 
 namespace {
 
-// One and a half lines between the lines of the notes.
-constexpr int kLineHeightPercent = 150;
+// A little air between the lines of a paragraph; a blank line between paragraphs is half a line, so the
+// notes read as paragraphs rather than as lines strewn down the window.
+constexpr int kLineHeightPercent = 125;
+constexpr int kBlankLineHeightPercent = 50;
 
 bool isLiveProduct(const cProduct* product) {
     for (const auto& each : gQvSetup.products)
@@ -93,11 +96,13 @@ void cDlgLog::refill() {
     const cUnicodeString notes = version->getLog(gLanguage->getCurrentCode());
     // The notes are the server's text: shown as plain text, never as markup.
     ui_->txt_log->setPlainText(qv::ui::utf16(notes));
-    QTextCursor cursor(ui_->txt_log->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
-    cursor.mergeBlockFormat(spacing);
+    for (QTextBlock block = ui_->txt_log->document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat spacing;
+        const bool blank = block.text().trimmed().isEmpty();
+        spacing.setLineHeight(blank ? kBlankLineHeightPercent : kLineHeightPercent,
+                              QTextBlockFormat::ProportionalHeight);
+        QTextCursor(block).mergeBlockFormat(spacing);
+    }
 }
 
 void cDlgLog::keyPressEvent(QKeyEvent* event) {

@@ -2,11 +2,14 @@
 
 #include "ui/support/ui_world.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,6 @@ TEST_F(LogWindowTest, ShowsTheSelectedVersionsNotesInTheCurrentLanguage) {
     ASSERT_TRUE(log_.isVisible());
     EXPECT_EQ(title(), QStringLiteral("Update log [1.3]"));
     EXPECT_TRUE(notes()->toPlainText().startsWith(QStringLiteral("Faster start.")));
-    for (QTextBlock block = notes()->document()->begin(); block.isValid(); block = block.next()) {
-        EXPECT_EQ(block.blockFormat().lineHeight(), 150.0);
-        EXPECT_EQ(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
-    }
 
     // Closing hides; the next show is in the language chosen meanwhile.
     QTest::mouseClick(log_.findChild<QPushButton*>(QStringLiteral("btn_close")), Qt::LeftButton);
@@ -57,6 +56,27 @@ TEST_F(LogWindowTest, ShowsTheSelectedVersionsNotesInTheCurrentLanguage) {
     product_->selectedVersion = -1;
     log_.show(product_);
     EXPECT_EQ(title(), QStringLiteral("更新内容[1.3]"));
+}
+
+TEST_F(LogWindowTest, ABlankLineBetweenParagraphsTakesLessRoomThanALineOfText) {
+    const std::string path = world_.home.file("paragraphs.txt");
+    std::ofstream(path) << "<en-WW>\nFaster snapping.\n\nSeveral fixes.\nFewer clicks.\n";
+    version_->parseLog(path.c_str());
+    log_.show(product_);
+    QTextDocument* document = notes()->document();
+    ASSERT_GE(document->blockCount(), 4);
+    // The room a block takes: from its top to the next block's.
+    const auto height = [&](int index) {
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        return layout->blockBoundingRect(document->findBlockByNumber(index + 1)).top() -
+               layout->blockBoundingRect(document->findBlockByNumber(index)).top();
+    };
+    const qreal line = QFontMetricsF(document->defaultFont()).lineSpacing();
+    // Text lines keep at least their natural spacing and all the same; the blank line is less than one.
+    EXPECT_GE(height(0), line);
+    EXPECT_EQ(height(2), height(0));
+    EXPECT_GT(height(1), 0);
+    EXPECT_LT(height(1), line);
 }
 
 TEST_F(LogWindowTest, NotesAreShownAsPlainText) {
