@@ -3,6 +3,7 @@
 #include "setup/qvsetup.h"
 #include "ui/language_text.h"
 #include "ui/skin_images.h"
+#include "ui/toolkit/line_breaks.h"
 
 #include "ui_row_product.h"
 
@@ -42,8 +43,9 @@ void cAdapterProductList::bind(QWidget* row, int position) {
         icon->setPixmap(qv::ui::skinPixmap(skin, kProductIconSide, false, row->devicePixelRatioF()));
     }
     if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
-        name->setText(qv::ui::languageText(product->name.buffer));
-        name->setToolTip(name->text());
+        const QString text = qv::ui::languageText(product->name.buffer);
+        name->setText(qv::ui::keepParenthesesTogether(text));
+        name->setToolTip(text);
         qv::ui::setStyleClass(name, QStringLiteral("txtMain"));
     }
 }

@@ -14,6 +14,7 @@
 #include "ui/language_text.h"
 #include "ui/prompt.h"
 #include "ui/skin_images.h"
+#include "ui/toolkit/line_breaks.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/style_sheet.h"
 
@@ -265,7 +266,8 @@ void cDlgMain::onProductSelected(int index) {
         qv::ui::skinPixmap(QStringLiteral("qvskin.%1_32").arg(qv::ui::utf8(product->icon)), kProductLogoSide,
                            false, devicePixelRatioF()));
     ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
-    ui_->product_txt_desc->setText(qv::ui::languageText(product->desc.buffer));
+    ui_->product_txt_desc->setText(
+        qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
     ui_->product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
     ui_->product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
     fillVersions(*product);
@@ -298,7 +300,8 @@ void cDlgMain::onLanguageChanged(cLanguage* /*language*/) {
     ui_->product_txt_versions->setText(qv::ui::languageText("IDS_AVAILABLE_VERSIONS"));
     if (const cProduct* product = gQvSetup.getCurrentProduct()) {
         ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
-        ui_->product_txt_desc->setText(qv::ui::languageText(product->desc.buffer));
+        ui_->product_txt_desc->setText(
+            qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
     }
 }
 
