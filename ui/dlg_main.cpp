@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -50,7 +51,6 @@ cDlgMain::cDlgMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::DlgMain) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_StyledBackground);
-    dlgLog_ = new cDlgLog(this);
 
     ui_->split->setStretchFactor(0, 0);
     ui_->split->setStretchFactor(1, 1);
@@ -58,6 +58,12 @@ cDlgMain::cDlgMain(QWidget* parent)
     // The style sheet's item height reaches the popups only through a styled delegate.
     ui_->product_cbo_versions->setItemDelegate(new QStyledItemDelegate(ui_->product_cbo_versions));
     ui_->cbo_languages->setItemDelegate(new QStyledItemDelegate(ui_->cbo_languages));
+    // The language box takes its width from the layout and its rows one height, so nothing measures
+    // every language's own name up front: a name in another script (Chinese, say) would open that script's
+    // font, a CJK face large and slow to open, before the list is ever shown.
+    ui_->cbo_languages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(ui_->cbo_languages->view()))
+        view->setUniformItemSizes(true);
 
     productAdapter_ = new cAdapterProductList(this);
     ui_->lst_products->setAdapter(productAdapter_);
@@ -197,6 +203,9 @@ void cDlgMain::onUpdateChecked(int error) {
 }
 
 void cDlgMain::onShowUpdateLog(cProduct* product) {
+    // Built on first use: most runs never open it, and its widgets would only slow the start.
+    if (!dlgLog_)
+        dlgLog_ = new cDlgLog(this);
     dlgLog_->show(product);
 }
 
@@ -340,7 +349,8 @@ void cDlgMain::changeEvent(QEvent* event) {
 
 void cDlgMain::closeEvent(QCloseEvent* event) {
     shutdownEngine();
-    dlgLog_->hide();
+    if (dlgLog_)
+        dlgLog_->hide();
     event->accept();
 }
 

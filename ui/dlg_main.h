@@ -26,8 +26,9 @@ class DlgMain;
 // caption to move, min, max/restore, close). It starts the engine (init), hears every engine event as
 // its cQvSetupEvent and re-texts itself as a cLanguageHandler; closing it shuts the engine down first.
 //
-// Threads: UI thread only. Made and destroyed by the entry function (or a test); owns its log window,
-// both list adapters and every control. The engine's objects are looked up when used, never kept.
+// Threads: UI thread only. Made and destroyed by the entry function (or a test); owns its log window
+// (made when a log is first shown), both list adapters and every control. The engine's objects are looked up
+// when used, never kept.
 class cDlgMain : public QWidget, public cQvSetupEvent, public cLanguageHandler {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ public:
     [[nodiscard]] cListView* pluginList() const;
     [[nodiscard]] cAdapterProductList* productAdapter() const { return productAdapter_; }
     [[nodiscard]] cAdapterPluginList* pluginAdapter() const { return pluginAdapter_; }
+    // Null until a log was first shown.
     [[nodiscard]] cDlgLog* logWindow() const { return dlgLog_; }
     [[nodiscard]] QLabel* statusLine() const;
 

@@ -4,38 +4,13 @@
 #include "setup/qvsetup.h"
 #include "ui/app_services.h"
 #include "ui/dlg_main.h"
+#include "ui/language_look.h"
 #include "ui/screenshot_hook.h"
-#include "ui/toolkit/style_sheet.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFont>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QScreen>
-
-namespace {
-
-// The default font of the values: its families in order (a CJK-capable one among them) and pixel size.
-void applyDefaultFont(QApplication& application) {
-    QJsonObject classes;
-    QString error;
-    if (!qv::ui::loadValues(QStringLiteral("classes"), classes, error))
-        return;
-    const QJsonObject font = classes.value(QStringLiteral("font")).toObject();
-    QStringList families;
-    for (const QJsonValue& family : font.value(QStringLiteral("families")).toArray())
-        families << family.toString();
-    QFont chosen = QApplication::font();
-    if (!families.isEmpty())
-        chosen.setFamilies(families);
-    if (const int size = font.value(QStringLiteral("size")).toInt(); size > 0)
-        chosen.setPixelSize(size);
-    application.setFont(chosen);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     // Fractional scales as the screen says (125 %, 150 %), not rounded to whole ones.
@@ -43,12 +18,12 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     cAppServices services;
 
-    const qv::ui::sStyleSheet sheet = qv::ui::loadStyleSheet();
-    if (sheet.ok())
-        application.setStyleSheet(sheet.sheet);
-    else
-        qWarning("QvSetup: the style sheet could not be made: %s", qPrintable(sheet.error));
-    applyDefaultFont(application);
+    // Before any window, so the windows are built under the sheet; it follows the language from the
+    // engine's first selection on.
+    cLanguageLook look(application);
+    if (!look.error().isEmpty())
+        qWarning("QvSetup: the style sheet could not be made: %s", qPrintable(look.error()));
+    gLanguage->addHandler(&look);
 
     int status = 0;
     {

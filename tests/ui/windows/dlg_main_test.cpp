@@ -280,7 +280,9 @@ TEST_F(MainWindowTest, TheVersionChoiceAndTheLogButtonReachTheProduct) {
     EXPECT_EQ(one_->selectedVersion, 0);
     EXPECT_EQ(window_.pluginList()->rowAt(0)->findChild<QPushButton*>(QStringLiteral("btn_install"))->text(),
               QStringLiteral("Install"));
+    EXPECT_EQ(window_.logWindow(), nullptr) << "the log window is built before it is needed";
     window_.onShowUpdateLog(one_);
+    ASSERT_NE(window_.logWindow(), nullptr);
     EXPECT_TRUE(window_.logWindow()->isVisible());
     EXPECT_EQ(window_.logWindow()->product(), one_);
 }
