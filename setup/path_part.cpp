@@ -1,6 +1,9 @@
 #include "setup/path_part.h"
 
+#include "core/util/util.h"
+
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -14,7 +17,8 @@ bool isPart(std::string_view part) {
         if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
             return false;
     }
-    return true;
+    // A device name or a trailing dot or space would make Windows open something other than the file.
+    return !cUtil::isReservedNameU8(std::string(part).c_str());
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // server sends may reach outside the folder it is joined to.
 
 // True when name is one path part: not empty, not only dots and spaces ("." and "..", and the names
-// Windows trims down to them), without a separator, a drive or stream colon, or a control byte.
+// Windows trims down to them), without a separator, a drive or stream colon, or a control byte; on
+// Windows also not a device name ("CON", "nul.txt") nor ending in a dot or a space.
 [[nodiscard]] bool isSinglePathPart(const char* name);
 [[nodiscard]] bool isSinglePathPart(std::string_view name);
 

@@ -83,6 +83,12 @@ public:
     [[nodiscard]] static cString getFileNameWithoutExt(const char* path);
     [[nodiscard]] static cString getFileExt(const char* path);
     [[nodiscard]] static cString getFileDir(const char* path);
+    // Whether Windows reads name (one path part, UTF-8) as something other than a file of that name: a
+    // device such as "CON", "nul.txt" or "COM1.log", a name ending in a dot or a space (Windows trims
+    // them), or an alternate data stream ("name:stream"). False for null.
+    [[nodiscard]] static bool isWindowsReservedNameU8(const char* name);
+    // isWindowsReservedNameU8 where this system is Windows; always false elsewhere.
+    [[nodiscard]] static bool isReservedNameU8(const char* name);
 
     // ---- files and folders ----
     [[nodiscard]] static bool isFileExist(const char* path);

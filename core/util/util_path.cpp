@@ -2,6 +2,7 @@
 
 #include "core/util/util.h"
 
+#include "core/platform/file_names.h"
 #include "core/platform/files.h"
 #include "core/util/text_forms.h"
 
@@ -164,4 +165,12 @@ cStringList cUtil::splitCommandLine(const char* text) {
 
 char cUtil::getPathSeparator() {
     return qv::platform::separator();
+}
+
+bool cUtil::isWindowsReservedNameU8(const char* name) {
+    return name && qv::platform::isWindowsReservedName(name);
+}
+
+bool cUtil::isReservedNameU8(const char* name) {
+    return name && qv::platform::isReservedName(name);
 }

@@ -1,5 +1,6 @@
 #include "core/zip/entry_info.h"
 
+#include "core/platform/file_names.h"
 #include "core/util/util.h"
 #include "core/zip/zip_format.h"
 
@@ -111,7 +112,7 @@ bool splitEntryName(const std::string& name, std::vector<std::string>& parts) {
             ++end;
         std::string part = name.substr(at, end - at);
         if (!part.empty() && part != ".") {
-            if (isDotsAndSpaces(part))
+            if (isDotsAndSpaces(part) || platform::isReservedName(part))
                 return false;
             parts.push_back(std::move(part));
         }

@@ -40,7 +40,8 @@ struct sEntryScratch {
 // separating; empty and "." parts are dropped. False for a name that could reach anywhere else: a
 // leading separator, a ':' anywhere (drive prefixes, and alternate streams on Windows), or a part made
 // only of dots and spaces other than "." (Windows drops trailing dots and spaces, so "..." and ". ."
-// would read as "..").
+// would read as ".."). On Windows also false for a part Windows reads as a device or trims ("CON",
+// "nul.txt", "name.", "name "), which would write somewhere other than the file named.
 [[nodiscard]] bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
 
 } // namespace qv::zip

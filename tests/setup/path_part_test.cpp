@@ -1,6 +1,10 @@
 #include "setup/path_part.h"
 
+#include "core/util/util.h"
+
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -24,6 +28,16 @@ TEST(PathPartTest, NamesFromAServerStaySinglePathParts) {
     }
     EXPECT_FALSE(isSinglePathPart(nullptr));
     EXPECT_FALSE(isRelativePathInside(nullptr));
+}
+
+TEST(PathPartTest, DeviceNamesAndTrimmedNamesAreRefusedOnWindowsOnly) {
+    const bool windows = cUtil::getPathSeparator() == '\\';
+    for (const char* name : {"CON", "nul.txt", "LPT1", "Blender 4.2.", "pkg ", "pkg/COM1.rb"}) {
+        EXPECT_EQ(isSinglePathPart(name),
+                  !windows && std::string_view(name).find('/') == std::string_view::npos)
+            << name;
+        EXPECT_EQ(isRelativePathInside(name), !windows) << name;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/platform/files.h"
+#include "core/platform/file_names.h"
 
 #include "core/platform/posix/descriptors.h"
 #include "core/platform/posix/wildcard.h"
@@ -92,6 +93,10 @@ bool replaceWithCopy(int from, const struct stat& info, const char* destination)
 }
 
 } // namespace
+
+bool isReservedName(std::string_view /*part*/) {
+    return false;
+}
 
 char separator() {
     return '/';

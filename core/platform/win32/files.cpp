@@ -1,4 +1,5 @@
 #include "core/platform/files.h"
+#include "core/platform/file_names.h"
 
 #include "core/platform/win32/file_kinds.h"
 #include "core/platform/win32/owned_handle.h"
@@ -127,6 +128,10 @@ bool replaceWithCopy(const std::wstring& source, const std::wstring& destination
 }
 
 } // namespace
+
+bool isReservedName(std::string_view part) {
+    return isWindowsReservedName(part);
+}
 
 char separator() {
     return '\\';

@@ -60,6 +60,28 @@ TEST(UtilPathTest, FileNameHelpers) {
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.buffer)), u"z.json");
 }
 
+TEST(UtilPathTest, NamesWindowsReadsAsSomethingElse) {
+    struct Case {
+        const char* name;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"CON", true},          {"con", true},           {"Nul.txt", true},  {"aux.tar.gz", true},
+        {"PRN", true},          {"COM1", true},          {"lpt9.log", true}, {"com1 .log", true},
+        {"NUL ", true},         {"name.", true},         {"name ", true},    {"file.txt:stream", true},
+        {"COM0", false},        {"COM10", false},        {"LPT", false},     {"CONSOLE", false},
+        {"icon.png", false},    {"nul-device", false},   {"a.con", false},   {" CON", false},
+        {"Blender 4.2", false}, {"version.json", false}, {"", false},
+    };
+    const bool windows = cUtil::getPathSeparator() == '\\';
+    for (const Case& c : cases) {
+        EXPECT_EQ(cUtil::isWindowsReservedNameU8(c.name), c.reserved) << c.name;
+        EXPECT_EQ(cUtil::isReservedNameU8(c.name), windows && c.reserved) << c.name;
+    }
+    EXPECT_FALSE(cUtil::isWindowsReservedNameU8(nullptr));
+    EXPECT_FALSE(cUtil::isReservedNameU8(nullptr));
+}
+
 TEST(UtilPathTest, CommandLineSplitting) {
     struct Case {
         const char* text;

@@ -1,6 +1,7 @@
 #include "core/zip/zip.h"
 
 #include "core/base/owner.h"
+#include "core/util/util.h"
 
 #include "support/env.h"
 #include "support/temp_dir.h"
@@ -502,6 +503,25 @@ TEST_F(ZipTest, HostileEntriesFailAndWriteNothingOutsideTheDestination) {
             EXPECT_FALSE(zip->extractFile(bytesOf(single).c_str(), name.c_str()));
             EXPECT_FALSE(fs::exists(root.path() / "single"));
         }
+    }
+}
+
+// Windows opens a device for "CON" or "nul.txt" and trims "name." to "name": there such entries would
+// write somewhere other than the file named, so they fail; elsewhere they are ordinary names.
+TEST_F(ZipTest, NamesWindowsReadsAsSomethingElseFailThereOnly) {
+    const bool windows = cUtil::getPathSeparator() == '\\';
+    for (const char* name : {"CON", "sub/nul.txt", "COM1.log", "trailing.", "sub/trailing "}) {
+        SCOPED_TRACE(name);
+        const cTempDir root;
+        const fs::path destination = root.path() / "dest";
+        const std::string archive = root.file("names.zip");
+        writeArchive(archive, {{name, "payload"}, {"after.txt", "after"}});
+        cZipPtr zip = openForReading(archive);
+        EXPECT_EQ(zip->extractAll(bytesOf(destination).c_str(), nullptr, nullptr), !windows);
+        if (windows)
+            EXPECT_FALSE(fs::exists(destination / "after.txt"));
+        else
+            EXPECT_EQ(readFile(destination / name), "payload");
     }
 }
 
