@@ -4,6 +4,8 @@
 // UTF-8; the Windows side converts to UTF-16 at its calls. No function here follows a symbolic link
 // unless it says so. Safe to call from any thread.
 
+#include "core/platform/file_error.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,8 +54,10 @@ enum class eNodeKind { Missing, File, Directory, Link, Other, Unknown };
 eNodeKind nodeKind(const char* path);
 // Whether the existing file at path may be written over: it is not read-only and, on Windows, no
 // process holds it open against writing. On POSIX a file without any write permission bit counts as
-// read-only even for the superuser, as the read-only attribute does on Windows.
-bool isFileWritable(const char* path);
+// read-only even for the superuser, as the read-only attribute does on Windows. When it may not, why
+// (when not null) says why: ReadOnly, InUse for a file held open against writing, or what the system
+// answered.
+bool isFileWritable(const char* path, sFileError* why);
 // Re-creates a symbolic link at destination with the same target.
 bool copyLink(const char* source, const char* destination);
 

@@ -18,18 +18,27 @@ cReadFile* readFile(voidpf stream) {
 voidpf ZCALLBACK openForReading(voidpf opaque, const void* path, int mode) {
     if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
         return nullptr;
+    auto* state = static_cast<sReaderFile*>(opaque);
     const auto* text = static_cast<const char*>(path);
     int64_t size = 0;
     int64_t writeTime = 0;
     bool isDirectory = false;
-    if (!platform::getFileInfo(text, size, writeTime, isDirectory) || isDirectory)
+    if (!platform::getFileInfo(text, size, writeTime, isDirectory)) {
+        state->openError = platform::lastFileError();
         return nullptr;
+    }
+    if (isDirectory) {
+        state->openError = {platform::eFileError::Other, "it is a folder"};
+        return nullptr;
+    }
     cFileOwner file(platform::openFile(text, "rb", true));
-    if (!file)
+    if (!file) {
+        state->openError = platform::lastFileError();
         return nullptr;
-    auto* opened = new cReadFile(std::move(file), static_cast<uint64_t>(size));
-    *static_cast<cReadFile**>(opaque) = opened;
-    return opened;
+    }
+    state->openError = {};
+    state->opened = new cReadFile(std::move(file), static_cast<uint64_t>(size));
+    return state->opened;
 }
 
 uLong ZCALLBACK readForReading(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
@@ -63,7 +72,7 @@ long ZCALLBACK seekForReading(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset,
 }
 
 int ZCALLBACK closeForReading(voidpf opaque, voidpf stream) {
-    *static_cast<cReadFile**>(opaque) = nullptr;
+    static_cast<sReaderFile*>(opaque)->opened = nullptr;
     delete readFile(stream);
     return 0;
 }
@@ -72,7 +81,7 @@ int ZCALLBACK errorForReading(voidpf /*opaque*/, voidpf stream) {
     return readFile(stream)->failed() ? 1 : 0;
 }
 
-voidpf ZCALLBACK openForWriting(voidpf /*opaque*/, const void* path, int mode) {
+voidpf ZCALLBACK openForWriting(voidpf opaque, const void* path, int mode) {
     const char* fileMode = nullptr;
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ)
         fileMode = "rb";
@@ -82,14 +91,16 @@ voidpf ZCALLBACK openForWriting(voidpf /*opaque*/, const void* path, int mode) {
         fileMode = "w+b";
     if (!path || !fileMode)
         return nullptr;
-    return platform::openFile(static_cast<const char*>(path), fileMode, true);
+    std::FILE* file = platform::openFile(static_cast<const char*>(path), fileMode, true);
+    *static_cast<platform::sFileError*>(opaque) = file ? platform::sFileError() : platform::lastFileError();
+    return file;
 }
 
 } // namespace
 
-zlib_filefunc64_def readerFileFunctions(cReadFile*& opened) {
+zlib_filefunc64_def readerFileFunctions(sReaderFile& state) {
     zlib_filefunc64_def functions{};
-    functions.opaque = &opened;
+    functions.opaque = &state;
     functions.zopen64_file = openForReading;
     functions.zread_file = readForReading;
     functions.zwrite_file = writeForReading;
@@ -100,9 +111,10 @@ zlib_filefunc64_def readerFileFunctions(cReadFile*& opened) {
     return functions;
 }
 
-zlib_filefunc64_def writerFileFunctions() {
+zlib_filefunc64_def writerFileFunctions(platform::sFileError& openError) {
     zlib_filefunc64_def functions{};
     fill_fopen64_filefunc(&functions);
+    functions.opaque = &openError;
     functions.zopen64_file = openForWriting;
     return functions;
 }

@@ -1,11 +1,10 @@
 #include "core/zip/archive_reader.h"
 
-#include "core/zip/archive_io.h"
-
 namespace qv::zip {
 
 bool cArchiveReader::open(const char* path) {
     close();
+    file_.openError = {};
     zlib_filefunc64_def functions = readerFileFunctions(file_);
     handle_ = unzOpen2_64(path, &functions);
     return handle_ != nullptr;

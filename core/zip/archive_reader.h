@@ -2,11 +2,11 @@
 
 // Internal to qvcore.
 
+#include "core/zip/archive_io.h"
+
 #include <minizip/unzip.h>
 
 namespace qv::zip {
-
-class cReadFile;
 
 // The one owner of a minizip reader (unzFile) and, through it, of the archive's file. Used by one
 // thread at a time; get() and file() lend the handle and the file for the length of a call.
@@ -17,18 +17,20 @@ public:
     cArchiveReader(const cArchiveReader&) = delete;
     cArchiveReader& operator=(const cArchiveReader&) = delete;
 
-    // Opens the archive at path (UTF-8) and reads its central directory.
+    // Opens the archive at path (UTF-8) and reads its central directory. When that fails, openError()
+    // says why the file could not be opened, or has kind None when it opened but holds no archive.
     [[nodiscard]] bool open(const char* path);
     void close();
     bool isOpen() const { return handle_ != nullptr; }
     unzFile get() const { return handle_; }
     // The archive's file, for reading entry data without minizip; null while no archive is open.
-    cReadFile* file() const { return file_; }
+    cReadFile* file() const { return file_.opened; }
+    const platform::sFileError& openError() const { return file_.openError; }
 
 private:
     unzFile handle_ = nullptr;
     // Set and cleared by the file functions minizip opens and closes the archive through.
-    cReadFile* file_ = nullptr;
+    sReaderFile file_;
 };
 
 } // namespace qv::zip

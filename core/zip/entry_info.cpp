@@ -101,10 +101,10 @@ bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out) {
     return true;
 }
 
-bool splitEntryName(const std::string& name, std::vector<std::string>& parts) {
+eEntryName splitEntryName(const std::string& name, std::vector<std::string>& parts) {
     parts.clear();
     if (name.empty() || isSeparator(name.front()) || name.find(':') != std::string::npos)
-        return false;
+        return eEntryName::Outside;
     size_t at = 0;
     while (at <= name.size()) {
         size_t end = at;
@@ -112,13 +112,15 @@ bool splitEntryName(const std::string& name, std::vector<std::string>& parts) {
             ++end;
         std::string part = name.substr(at, end - at);
         if (!part.empty() && part != ".") {
-            if (isDotsAndSpaces(part) || platform::isReservedName(part))
-                return false;
+            if (isDotsAndSpaces(part))
+                return eEntryName::Outside;
+            if (platform::isReservedName(part))
+                return eEntryName::Reserved;
             parts.push_back(std::move(part));
         }
         at = end + 1;
     }
-    return true;
+    return eEntryName::Accepted;
 }
 
 } // namespace qv::zip

@@ -36,12 +36,14 @@ struct sEntryScratch {
 // taken from the entry's zip64 extra field, which not every minizip build reads.
 [[nodiscard]] bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out);
 
+enum class eEntryName { Accepted, Outside, Reserved };
+
 // The parts of an entry's UTF-8 name read as a path below the destination folder, '/' and '\' both
-// separating; empty and "." parts are dropped. False for a name that could reach anywhere else: a
+// separating; empty and "." parts are dropped. Outside for a name that could reach anywhere else: a
 // leading separator, a ':' anywhere (drive prefixes, and alternate streams on Windows), or a part made
 // only of dots and spaces other than "." (Windows drops trailing dots and spaces, so "..." and ". ."
-// would read as ".."). On Windows also false for a part Windows reads as a device or trims ("CON",
+// would read as ".."). On Windows Reserved for a part Windows reads as a device or trims ("CON",
 // "nul.txt", "name.", "name "), which would write somewhere other than the file named.
-[[nodiscard]] bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
+[[nodiscard]] eEntryName splitEntryName(const std::string& name, std::vector<std::string>& parts);
 
 } // namespace qv::zip

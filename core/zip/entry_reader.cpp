@@ -14,8 +14,11 @@ cEntryReader::~cEntryReader() {
 }
 
 bool cEntryReader::start(cReadFile& file, uint64_t offset, const sEntryInfo& entry) {
-    if (entry.method != kStored && entry.method != kDeflated)
+    fault_.clear();
+    if (entry.method != kStored && entry.method != kDeflated) {
+        fault_ = "compression method " + std::to_string(entry.method) + " is not supported";
         return false;
+    }
     file_ = &file;
     position_ = offset;
     compressedLeft_ = entry.compressedSize;
@@ -24,17 +27,24 @@ bool cEntryReader::start(cReadFile& file, uint64_t offset, const sEntryInfo& ent
     expectedCrc_ = entry.crc;
     crc_ = crc32(0, nullptr, 0);
     streamEnded_ = false;
+    inflateStatus_ = Z_OK;
     if (method_ != kDeflated)
         return true;
     if (!input_)
         input_ = std::make_unique_for_overwrite<unsigned char[]>(kInflateInputSize);
     stream_.next_in = input_.get();
     stream_.avail_in = 0;
-    if (inflateReady_)
-        return inflateReset(&stream_) == Z_OK;
-    // Entries hold raw deflate data, without a zlib header.
-    inflateReady_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
-    return inflateReady_;
+    bool ready = false;
+    if (inflateReady_) {
+        ready = inflateReset(&stream_) == Z_OK;
+    } else {
+        // Entries hold raw deflate data, without a zlib header.
+        inflateReady_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
+        ready = inflateReady_;
+    }
+    if (!ready)
+        fault_ = "inflate could not start";
+    return ready;
 }
 
 size_t cEntryReader::read(char* out, size_t size) {
@@ -52,6 +62,11 @@ size_t cEntryReader::read(char* out, size_t size) {
     }
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
     left_ -= got;
+    if (got == 0)
+        fault_ = file_->failed() ? "the archive could not be read"
+                 : method_ == kDeflated && inflateStatus_ == Z_DATA_ERROR
+                     ? "damaged, its deflated data is corrupt"
+                     : "damaged, its data ends before its stated size";
     return got;
 }
 
@@ -70,10 +85,10 @@ void cEntryReader::fetch() {
 bool cEntryReader::inflateStep() {
     if (stream_.avail_in == 0)
         fetch();
-    const int status = inflate(&stream_, Z_NO_FLUSH);
-    if (status == Z_STREAM_END)
+    inflateStatus_ = inflate(&stream_, Z_NO_FLUSH);
+    if (inflateStatus_ == Z_STREAM_END)
         streamEnded_ = true;
-    return status == Z_OK || status == Z_STREAM_END;
+    return inflateStatus_ == Z_OK || inflateStatus_ == Z_STREAM_END;
 }
 
 size_t cEntryReader::inflateInto(char* out, size_t size) {
@@ -85,8 +100,14 @@ size_t cEntryReader::inflateInto(char* out, size_t size) {
 }
 
 bool cEntryReader::finish() {
-    if (!file_ || left_ != 0 || crc_ != expectedCrc_)
+    if (!file_ || left_ != 0) {
+        fault_ = "damaged, its data ends before its stated size";
         return false;
+    }
+    if (crc_ != expectedCrc_) {
+        fault_ = "damaged, CRC mismatch";
+        return false;
+    }
     // Stored data is as long as it says.
     bool ended = compressedLeft_ == 0;
     if (method_ == kDeflated) {
@@ -99,6 +120,8 @@ bool cEntryReader::finish() {
         ended = streamEnded_ && stream_.avail_out == 1;
     }
     file_ = nullptr;
+    if (!ended)
+        fault_ = "damaged, its data runs past its stated size";
     return ended;
 }
 

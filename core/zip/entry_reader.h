@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qv::zip {
 
@@ -36,6 +37,9 @@ public:
     // After the stated size has been read: whether the data ends there, within its compressed size,
     // and matches the stated CRC.
     [[nodiscard]] bool finish();
+    // Why the last start, read or finish failed ("damaged, CRC mismatch", ...), to follow the entry's
+    // name in a message.
+    const std::string& fault() const { return fault_; }
 
 private:
     // Refills the inflate input from the file, with nothing once the compressed size is used up.
@@ -52,6 +56,8 @@ private:
     unsigned long crc_ = 0;
     bool streamEnded_ = false;
     bool inflateReady_ = false;
+    int inflateStatus_ = Z_OK; // of the last inflate call
+    std::string fault_;
     z_stream stream_{};
     std::unique_ptr<unsigned char[]> input_;
 };

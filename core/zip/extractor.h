@@ -19,11 +19,12 @@ class cReadFile;
 
 // One extraction call over an open archive, which it borrows with its file and whose current entry it
 // moves. It owns the copy buffer (made at the first file written, gone with the object) and the entry
-// reader, and remembers the folders it has checked or made below the destination during the call. Used
-// by the calling thread only.
+// reader, and remembers the folders it has checked or made below the destination during the call. A
+// failed call leaves why in error, which it borrows. Used by the calling thread only.
 class cExtractor {
 public:
-    cExtractor(unzFile archive, cReadFile& file) : archive_(archive), file_(file) {}
+    cExtractor(unzFile archive, cReadFile& file, std::string& error)
+        : archive_(archive), file_(file), error_(error) {}
 
     [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
     [[nodiscard]] bool extractFile(const char* path, const char* name);
@@ -32,6 +33,8 @@ private:
     enum class eOutcome { Written, Skipped, Failed };
 
     eOutcome extractCurrentBelowRoot();
+    // Sets error_ to the current entry's name and cause; false, so that a failure can return it.
+    bool fail(const std::string& cause);
     // Whether the current entry may be extracted at all; fills parts_.
     bool acceptCurrent();
     bool locate(const char* name);
@@ -49,6 +52,7 @@ private:
 
     unzFile archive_;
     cReadFile& file_;
+    std::string& error_;
     cEntryReader reader_;
     sEntryInfo entry_;
     sEntryScratch scratch_;

@@ -14,8 +14,8 @@ struct sZipArgs {
 
 // A ZIP archive: read (single entries or all of them into a folder) or written (files added as deflated
 // entries with UTF-8 names). One object serves one archive at a time and is used by one thread at a
-// time; the progress delegate runs on that thread. Paths and entry names passed in are UTF-8. Failures
-// are reported as false only.
+// time; the progress delegate runs on that thread. Paths and entry names passed in are UTF-8. A call
+// that fails returns false and leaves why in lastError().
 //
 // Extraction never writes outside its destination: entries named with a root, drive or ".." part,
 // links stored as entries, names holding a NUL byte, and entries that would pass through a symbolic
@@ -43,6 +43,12 @@ public:
     // with false at the first entry that fails; entries already written stay. False also when no entry
     // was written at all.
     [[nodiscard]] virtual bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) = 0;
+    // Why the last open, addFile, extractFile or extractAll failed, in UTF-8, for a message to the user:
+    // the entry and the cause ("docs/a.txt: could not replace /x/docs/a.txt: in use by another program",
+    // "../x: refused, it would be written outside the destination folder", "b.txt: damaged, CRC
+    // mismatch"); for open only the cause, since the caller knows the path. Empty after one succeeded.
+    // Owned by the object, valid until its next call.
+    [[nodiscard]] virtual const char* lastError() const = 0;
 
 protected:
     virtual ~cZip() = default;

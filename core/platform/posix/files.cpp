@@ -1,4 +1,5 @@
 #include "core/platform/files.h"
+#include "core/platform/file_error.h"
 #include "core/platform/file_names.h"
 
 #include "core/platform/posix/descriptors.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +22,8 @@ namespace {
 
 // Names tried for a temporary copy before giving up; each taken name was left by another call.
 constexpr int kTempNameAttempts = 16;
+// Room for the system's text of an error number.
+constexpr size_t kErrorTextSize = 256;
 
 int64_t seconds(const timespec& time) {
     return time.tv_sec > 0 ? static_cast<int64_t>(time.tv_sec) : 0;
@@ -93,6 +97,34 @@ bool replaceWithCopy(int from, const struct stat& info, const char* destination)
 }
 
 } // namespace
+
+sFileError lastFileError() {
+    const int code = errno;
+    switch (code) {
+    case EBUSY:
+    case ETXTBSY:
+        return fileError(eFileError::InUse);
+    case EACCES:
+    case EPERM:
+        return fileError(eFileError::AccessDenied);
+    case EROFS:
+        return fileError(eFileError::ReadOnly);
+    case ENOSPC:
+    case EDQUOT:
+        return fileError(eFileError::DiskFull);
+    case ENOENT:
+        return fileError(eFileError::Missing);
+    default:
+        break;
+    }
+    char buffer[kErrorTextSize];
+    // The GNU form, which returns the text rather than storing it in every case.
+    std::string text = ::strerror_r(code, buffer, sizeof buffer);
+    // The text continues a sentence ("could not write x: file too large").
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return {eFileError::Other, text};
+}
 
 bool isReservedName(std::string_view /*part*/) {
     return false;
@@ -242,11 +274,21 @@ eNodeKind nodeKind(const char* path) {
     return S_ISREG(info.st_mode) ? eNodeKind::File : eNodeKind::Other;
 }
 
-bool isFileWritable(const char* path) {
+bool isFileWritable(const char* path, sFileError* why) {
+    sFileError error;
     struct stat info {};
-    // access() alone would let the superuser write anything, so the permission bits are read as well.
-    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) != 0 &&
-           ::access(path, W_OK) == 0;
+    if (::stat(path, &info) != 0)
+        error = lastFileError();
+    else if (!S_ISREG(info.st_mode))
+        error = {eFileError::Other, "not a regular file"};
+    // access() alone would let the superuser write anything, so the permission bits are read first.
+    else if ((info.st_mode & 0222) == 0)
+        error = fileError(eFileError::ReadOnly);
+    else if (::access(path, W_OK) != 0)
+        error = lastFileError();
+    if (why)
+        *why = error;
+    return error.kind == eFileError::None;
 }
 
 bool copyLink(const char* source, const char* destination) {

@@ -1,4 +1,5 @@
 #include "core/platform/files.h"
+#include "core/platform/file_error.h"
 #include "core/platform/file_names.h"
 
 #include "core/platform/win32/file_kinds.h"
@@ -18,6 +19,8 @@ namespace {
 
 // Names tried for a temporary copy before giving up; each taken name was left by another call.
 constexpr int kTempNameAttempts = 16;
+// Room for the system's text of an error code, in UTF-16 units.
+constexpr DWORD kErrorTextSize = 512;
 
 // FILETIME counts 100-nanosecond ticks from 1601; these convert to and from seconds since 1970.
 constexpr int64_t kTicksTo1970 = 116444736000000000LL;
@@ -128,6 +131,40 @@ bool replaceWithCopy(const std::wstring& source, const std::wstring& destination
 }
 
 } // namespace
+
+sFileError lastFileError() {
+    const DWORD code = GetLastError();
+    switch (code) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return fileError(eFileError::InUse);
+    case ERROR_ACCESS_DENIED:
+        return fileError(eFileError::AccessDenied);
+    case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_READ_ONLY:
+        return fileError(eFileError::ReadOnly);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return fileError(eFileError::DiskFull);
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return fileError(eFileError::Missing);
+    default:
+        break;
+    }
+    wchar_t buffer[kErrorTextSize];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        code, 0, buffer, kErrorTextSize, nullptr);
+    std::string text = length > 0 ? utf8(std::wstring(buffer, length).c_str()) : std::string();
+    // The system's sentences end in a full stop and a line break; the text continues a sentence here.
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return {eFileError::Other, text + (text.empty() ? "" : " ") + "(error " + std::to_string(code) + ")"};
+}
 
 bool isReservedName(std::string_view part) {
     return isWindowsReservedName(part);
@@ -274,20 +311,29 @@ bool listDirectory(const char* folder, const char* pattern, std::vector<sDirEntr
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-bool isFileWritable(const char* path) {
-    if (!path)
-        return false;
-    const std::wstring widePath = wide(path);
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-        return false;
-    // A file that a process keeps open without sharing write access (a loaded module, say) refuses
-    // this open, as it would refuse the write.
-    const cKernelHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
+bool isFileWritable(const char* path, sFileError* why) {
+    sFileError error = fileError(eFileError::Missing);
+    if (path) {
+        const std::wstring widePath = wide(path);
+        const DWORD attributes = GetFileAttributesW(widePath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            error = lastFileError();
+        } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            error = {eFileError::Other, "not a regular file"};
+        } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+            error = fileError(eFileError::ReadOnly);
+        } else {
+            // A file that a process keeps open without sharing write access (a loaded module, say)
+            // refuses this open, as it would refuse the write.
+            const cKernelHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            error = file.valid() ? sFileError() : lastFileError();
+        }
+    }
+    if (why)
+        *why = error;
+    return error.kind == eFileError::None;
 }
 
 bool getFileTimes(const char* path, int64_t* creation, int64_t* access, int64_t* write) {

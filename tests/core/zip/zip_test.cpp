@@ -4,6 +4,7 @@
 #include "core/util/util.h"
 
 #include "support/env.h"
+#include "support/held_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -189,8 +192,10 @@ TEST_F(ZipTest, OpenAcceptsOnlyTheTwoModesAndOneArchiveAtATime) {
 TEST_F(ZipTest, OpenForReadingRefusesMissingAndForeignFiles) {
     cZipPtr zip(createZip());
     EXPECT_FALSE(zip->open(temp.file("missing.zip").c_str(), "rb"));
+    EXPECT_STREQ(zip->lastError(), "not found");
     writeFile(temp.path() / "text.zip", std::string(400, 'x'));
     EXPECT_FALSE(zip->open(temp.file("text.zip").c_str(), "rb"));
+    EXPECT_STREQ(zip->lastError(), "no central directory was found in it");
     zip->close();
 }
 
@@ -294,6 +299,24 @@ TEST_F(ZipTest, EmptyArchiveIsFalseAndCreatesNothing) {
     }
 }
 
+// Gives the entry named name the compression method method in its local and central headers, where the
+// name starts 30 and 46 bytes after the signature and the method stands 8 and 10 bytes after it.
+void setMethod(const std::string& archive, const std::string& name, int method) {
+    std::string bytes = readFile(archive);
+    int patched = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+        for (const auto& [signature, nameAt, methodAt] : {std::tuple{std::string("PK\x03\x04", 4), 30, 8},
+                                                          std::tuple{std::string("PK\x01\x02", 4), 46, 10}}) {
+            if (at >= static_cast<size_t>(nameAt) && bytes.compare(at - nameAt, 4, signature) == 0) {
+                bytes[at - nameAt + methodAt] = static_cast<char>(method);
+                ++patched;
+            }
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    writeFile(archive, bytes);
+}
+
 TEST_F(ZipTest, EncryptedEntriesAreSkippedWithoutProgress) {
     sEntry secret{"secret.txt", "hidden"};
     secret.password = "pw";
@@ -309,12 +332,28 @@ TEST_F(ZipTest, EncryptedEntriesAreSkippedWithoutProgress) {
     EXPECT_EQ(log.calls[0].total, 2);
     EXPECT_EQ(log.calls[0].processed, 1);
     EXPECT_FALSE(zip->extractFile(bytesOf(dest() / "s.txt").c_str(), "secret.txt"));
+    EXPECT_STREQ(zip->lastError(), "secret.txt: encrypted, which is not supported");
 
     // An archive of nothing but unreadable entries extracts nothing, which is a failure.
     zip->close();
     writeArchive(archivePath(), {secret});
     ASSERT_TRUE(zip->open(archivePath().c_str(), "rb"));
     EXPECT_FALSE(zip->extractAll(bytesOf(temp.path() / "other").c_str(), nullptr, nullptr));
+    EXPECT_STREQ(zip->lastError(),
+                 "no entry could be extracted (secret.txt: encrypted, which is not supported)");
+
+    // So is one of a compression method this side does not read.
+    zip->close();
+    sEntry method{"m.bin", "data"};
+    method.raw = sEntry::sRaw{0, 4, crcOf("data")};
+    writeArchive(archivePath(), {method});
+    setMethod(archivePath(), "m.bin", 12);
+    ASSERT_TRUE(zip->open(archivePath().c_str(), "rb"));
+    EXPECT_FALSE(zip->extractAll(bytesOf(temp.path() / "other").c_str(), nullptr, nullptr));
+    EXPECT_STREQ(zip->lastError(),
+                 "no entry could be extracted (m.bin: compression method 12 is not supported)");
+    EXPECT_FALSE(zip->extractFile(bytesOf(temp.path() / "m.bin").c_str(), "m.bin"));
+    EXPECT_STREQ(zip->lastError(), "m.bin: compression method 12 is not supported");
 }
 
 TEST_F(ZipTest, DestinationThatIsALinkIsFollowed) {
@@ -518,11 +557,167 @@ TEST_F(ZipTest, NamesWindowsReadsAsSomethingElseFailThereOnly) {
         writeArchive(archive, {{name, "payload"}, {"after.txt", "after"}});
         cZipPtr zip = openForReading(archive);
         EXPECT_EQ(zip->extractAll(bytesOf(destination).c_str(), nullptr, nullptr), !windows);
-        if (windows)
+        if (windows) {
             EXPECT_FALSE(fs::exists(destination / "after.txt"));
-        else
+            EXPECT_EQ(
+                std::string(zip->lastError()).rfind(std::string(name) + ": refused, a name reserved", 0), 0u)
+                << zip->lastError();
+        } else {
             EXPECT_EQ(readFile(destination / name), "payload");
+        }
     }
+}
+
+// ---- why a call failed ----
+
+struct sReasonCase {
+    const char* description;
+    std::vector<sEntry> entries; // after an entry "good.txt"
+    // Makes what stands in the way, below the test's folder; may be empty.
+    std::function<void(const fs::path& root)> prepare;
+    std::string destination; // relative to the test's folder
+    // The entry extractFile is asked for and where it goes (relative to the test's folder); no call
+    // when empty.
+    std::string entry;
+    std::string target;
+    std::vector<std::string> words; // each in lastError() after either call
+};
+
+sEntry storedEntry(const char* name, const std::string& data, int method, uLong declaredSize,
+                   uLong declaredCrc) {
+    sEntry entry{name, data};
+    entry.raw = sEntry::sRaw{method, declaredSize, declaredCrc};
+    return entry;
+}
+
+sEntry linkEntry(const char* name) {
+    sEntry entry{name, "/etc"};
+    entry.madeBy = kMadeByUnix;
+    entry.attributes = kLinkAttributes;
+    return entry;
+}
+
+TEST_F(ZipTest, AFailureSaysWhichEntryAndWhy) {
+    const std::string text = "the stored text";
+    const auto size = static_cast<uLong>(text.size());
+    const std::vector<sReasonCase> cases = {
+        {"a name outside the destination",
+         {{"../x", "payload"}},
+         nullptr,
+         "dest",
+         "../x",
+         "single.txt",
+         {"../x: refused, it would be written outside the destination folder"}},
+        {"a stored link",
+         {linkEntry("link")},
+         nullptr,
+         "dest",
+         "link",
+         "single.txt",
+         {"link: refused, it is stored as a symbolic link"}},
+        {"a wrong CRC",
+         {storedEntry("bad.txt", text, 0, size, crcOf(text) ^ 1)},
+         nullptr,
+         "dest",
+         "bad.txt",
+         "single.txt",
+         {"bad.txt: damaged, CRC mismatch"}},
+        {"data shorter than stated",
+         {storedEntry("bad.txt", text, 0, size + 10, crcOf(text))},
+         nullptr,
+         "dest",
+         "bad.txt",
+         "single.txt",
+         {"bad.txt: damaged, its data ends before its stated size"}},
+        {"deflated data that is corrupt",
+         {storedEntry("bad.txt", "\xff\xff\xff\xff", Z_DEFLATED, size, 0)},
+         nullptr,
+         "dest",
+         "bad.txt",
+         "single.txt",
+         {"bad.txt: damaged, its deflated data is corrupt"}},
+        {"a read-only target",
+         {{"b.txt", "b"}},
+         [](const fs::path& root) {
+             // No write permission at all, which even the superuser respects here.
+             writeFile(root / "dest" / "b.txt", "keep");
+             fs::permissions(root / "dest" / "b.txt",
+                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "dest",
+         "b.txt",
+         "dest/b.txt",
+         {"b.txt: could not replace ", "b.txt: read-only"}},
+        {"a folder where a file goes",
+         {{"a.txt", "a"}},
+         [](const fs::path& root) { fs::create_directories(root / "dest" / "a.txt"); },
+         "dest",
+         "a.txt",
+         "dest/a.txt",
+         {"a.txt: a folder is at ", "a.txt, where the file goes"}},
+        {"a file where a folder goes",
+         {{"sub/a.txt", "a"}},
+         [](const fs::path& root) { writeFile(root / "dest" / "sub", "file"); },
+         "dest",
+         "",
+         "",
+         {"sub/a.txt: a file is at ", "sub, where a folder goes"}},
+        {"a destination below a file",
+         {{"a.txt", "a"}},
+         [](const fs::path& root) { writeFile(root / "blocker", "file"); },
+         "blocker/dest",
+         "a.txt",
+         "blocker/dest/a.txt",
+         {"could not create the folder ", "blocker"}},
+    };
+    for (const sReasonCase& test : cases) {
+        SCOPED_TRACE(test.description);
+        const cTempDir root;
+        fs::create_directories(root.path() / "dest");
+        if (test.prepare)
+            test.prepare(root.path());
+        std::vector<sEntry> entries = {{"good.txt", "good"}};
+        entries.insert(entries.end(), test.entries.begin(), test.entries.end());
+        writeArchive(root.file("reasons.zip"), entries);
+        cZipPtr zip = openForReading(root.file("reasons.zip"));
+
+        EXPECT_FALSE(zip->extractAll(bytesOf(root.path() / test.destination).c_str(), nullptr, nullptr));
+        std::vector<std::string> reasons = {zip->lastError()};
+        if (!test.entry.empty()) {
+            EXPECT_FALSE(zip->extractFile(bytesOf(root.path() / test.target).c_str(), test.entry.c_str()));
+            reasons.emplace_back(zip->lastError());
+        }
+        for (const std::string& reason : reasons) {
+            for (const std::string& word : test.words)
+                EXPECT_NE(reason.find(word), std::string::npos) << word << " in " << reason;
+        }
+        // A call that succeeds leaves no reason behind.
+        ASSERT_TRUE(zip->extractFile(bytesOf(root.path() / "good-copy.txt").c_str(), "good.txt"));
+        EXPECT_STREQ(zip->lastError(), "");
+    }
+}
+
+// Windows keeps a file that a running program holds open from being written or replaced: extraction
+// fails on it, says so, and leaves the file whole.
+TEST_F(ZipTest, AFileHeldOpenByAnotherProgramStopsExtractionWithItsReason) {
+    if (cUtil::getPathSeparator() != '\\')
+        GTEST_SKIP() << "only Windows keeps an open file from being replaced";
+    fs::create_directories(dest());
+    writeFile(dest() / "b.txt", "keep");
+    writeArchive(archivePath(), {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+    const cHeldFile held(dest() / "b.txt");
+    ASSERT_TRUE(held.held());
+    cZipPtr zip = openForReading(archivePath());
+    EXPECT_FALSE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, nullptr));
+    const std::string all = zip->lastError();
+    EXPECT_FALSE(zip->extractFile(bytesOf(dest() / "b.txt").c_str(), "b.txt"));
+    for (const std::string& reason : {all, std::string(zip->lastError())}) {
+        EXPECT_EQ(reason.rfind("b.txt: could not replace ", 0), 0u) << reason;
+        EXPECT_NE(reason.find("in use by another program"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(readFile(dest() / "b.txt"), "keep");
+    // No temporary file either.
+    EXPECT_EQ(tree(dest()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 // ---- damaged entries: no partial file, no temporary file ----
@@ -792,8 +987,11 @@ TEST_F(ZipTest, AddFileOfAMissingSourceAddsNoEntryAndTheArchiveGoesOn) {
     cZipPtr zip(createZip());
     ASSERT_TRUE(zip->open(temp.file("made.zip").c_str(), "wb"));
     EXPECT_FALSE(zip->addFile("missing.txt", temp.file("missing.txt").c_str()));
+    EXPECT_EQ(std::string(zip->lastError()), temp.file("missing.txt") + " could not be read: not found");
     EXPECT_FALSE(zip->addFile("folder", temp.file("folder").c_str()));
+    EXPECT_EQ(std::string(zip->lastError()), temp.file("folder") + " is a folder");
     EXPECT_TRUE(zip->addFile("real.txt", temp.file("real.txt").c_str()));
+    EXPECT_STREQ(zip->lastError(), "");
     zip->close();
 
     std::vector<unz_file_info64> infos;
