@@ -177,8 +177,8 @@ bool unpackListed(sInstallJob& job, cZip& zip) {
             return false;
         }
         if (!zip.extractFile(inLocation(job.location, destination).c_str(), source.c_str())) {
-            job.reason =
-                cString::format("%s could not be unpacked to %s", source.c_str(), destination.c_str());
+            job.reason = cString::format("%s could not be unpacked to %s: %s", source.c_str(),
+                                         destination.c_str(), zip.lastError());
             return false;
         }
         job.written.push_back(destination);
@@ -387,7 +387,8 @@ void cProduct::installWork(sTaskArgs* args, void* param) {
     job->task = args->task;
     cOwner<cZip> zip(createZip());
     if (!zip->open(job->package.buffer, "rb")) {
-        job->reason = cString::format("%s is not a readable zip archive", job->version->filename.buffer);
+        job->reason = cString::format("%s is not a readable zip archive: %s", job->version->filename.buffer,
+                                      zip->lastError());
         return;
     }
     if (zip->extractFile(job->manifest.buffer, "package.json")) {
@@ -396,8 +397,9 @@ void cProduct::installWork(sTaskArgs* args, void* param) {
         cPlacedEntry progress;
         job->unpacked = zip->extractAll(job->location.buffer, job, &progress);
         if (!job->unpacked)
-            job->reason = cString::format("%s could not be unpacked into %s", job->version->filename.buffer,
-                                          job->location.buffer);
+            job->reason =
+                cString::format("%s could not be unpacked into %s: %s", job->version->filename.buffer,
+                                job->location.buffer, zip->lastError());
     }
     zip->close();
     if (job->unpacked) {

@@ -267,11 +267,20 @@ TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
     std::ofstream(cached) << "not a zip archive";
     const sChildResult install = cli({"install", "1010", "SketchUp 2023", "--json"});
     EXPECT_EQ(install.exitCode, 7);
-    expectOneReasonLine(install, "sketch-tools-2.0.0.zip");
+    expectOneReasonLine(install,
+                        "sketch-tools-2.0.0.zip is not a readable zip archive: no central directory");
     EXPECT_EQ(parseJson(install.out)->getInt("code", 0), 7);
     const sChildResult shown = cli({"show", "1010", "--json"});
     const cOwner<cTable> product = parseJson(shown.out);
     EXPECT_STREQ(product->getList("rows")->getTable(0)->getString("state", ""), "not_installed");
+
+    // A whole package meets a folder where one of its files goes: the reason names the file and why.
+    fs::remove(cached);
+    fs::create_directories(fs::path(sketchUpPlugins_) / "qvsketch.rb");
+    const sChildResult blocked = cli({"install", "1010", "SketchUp 2023"});
+    EXPECT_EQ(blocked.exitCode, 7);
+    expectOneReasonLine(blocked, "qvsketch.rb: a folder is at ");
+    EXPECT_TRUE(fs::is_directory(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
 }
 
 TEST_F(CliTest, ARunningHostIsLeftAlone) {

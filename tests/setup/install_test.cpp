@@ -275,6 +275,44 @@ TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
     EXPECT_NE(su.failureReason.find("zip"), -1) << su.failureReason.buffer;
 }
 
+TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
+    cProduct& sketch = product(1011);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const char* name = sketch.getSelectedVersion()->filename.buffer;
+    // A folder stands where the package's second file goes.
+    fs::create_directories(sketchUpPlugins() + "/qv.rb");
+    const std::string listed =
+        R"({"packages": [{"name": "SketchUp 2023", "files": [)"
+        R"({"src": "first.txt", "dst": "first.txt"}, {"src": "qv.rb", "dst": "qv.rb"}]}]})";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the whole archive",
+         {{"first.txt", "1"}, {"qv.rb", "x"}},
+         std::string(name) + " could not be unpacked into "},
+        {"the package's list",
+         {{"package.json", listed}, {"first.txt", "1"}, {"qv.rb", "x"}},
+         "qv.rb could not be unpacked to qv.rb: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cachePackage(name, c.entries);
+        sketch.install(&su, false);
+        ASSERT_TRUE(finish(su));
+        EXPECT_EQ(su.failure, kPluginFailUnpack);
+        const std::string reason = su.failureReason.buffer;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_NE(reason.find("qv.rb: a folder is at "), std::string::npos) << reason;
+        EXPECT_NE(reason.find("where the file goes"), std::string::npos) << reason;
+        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/first.txt"))
+            << "what was placed before the failure is gone";
+        EXPECT_TRUE(fs::is_directory(sketchUpPlugins() + "/qv.rb"));
+    }
+}
+
 TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     cProduct& max = product(1001);
     cPlugin& max25 = row(max, "3ds Max 2025");
