@@ -68,7 +68,12 @@ QV_UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev fonts-
 # ---- Windows cross-build (cmake/mingw-w64.cmake) ----
 # The MinGW-w64 C++ compiler in its posix-threads variant, which has std::thread and std::mutex; it
 # brings the C compiler, the binutils and the Windows headers and libraries along.
-QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix)
+# rsvg-convert and icotool make the programs' icon from its SVG.
+QV_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix librsvg2-bin icoutils)
+
+# What scripts/windows-deps needs to fetch, unpack and build Debian's sources of the third-party
+# libraries for Windows (the compilers come from QV_WINDOWS_PACKAGES).
+QV_WINDOWS_DEPS_PACKAGES=(dpkg-dev patch make bzip2 xz-utils debian-archive-keyring cmake ninja-build)
 
 # ---- the demo world (scripts/demo, scripts/test-blender) ----
 # A machine of its own in a folder: the installer's data folder through XDG_CONFIG_HOME, host
