@@ -55,8 +55,11 @@ public:
     [[nodiscard]] cStringList split(const char* separator) const;
 
     // printf-style; output longer than the 4096-byte working buffer is truncated to 4095 bytes.
+    // MinGW's plain printf check is Microsoft's, which knows no %zu; the build uses MinGW's C99 printf.
     [[nodiscard]] static cString format(const char* fmt, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+        __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
         __attribute__((format(printf, 1, 2)))
 #endif
         ;
