@@ -125,7 +125,9 @@ std::vector<std::string> tree(const fs::path& folder) {
     if (!fs::exists(fs::symlink_status(folder)))
         return out;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        std::string item = bytesOf(it->path().lexically_relative(folder));
+        // '/'-separated on every system, as the expectations are written.
+        const std::u8string relative = it->path().lexically_relative(folder).generic_u8string();
+        std::string item(relative.begin(), relative.end());
         if (it->is_symlink())
             item += '@';
         else if (it->is_directory())
