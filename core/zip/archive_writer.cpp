@@ -7,6 +7,7 @@
 #include "core/zip/zip_format.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace qv::zip {
@@ -29,6 +30,12 @@ void cArchiveWriter::close() {
 bool cArchiveWriter::addFile(const char* name, const char* source, std::string& error) {
     if (!handle_ || !name || !source) {
         error = "no entry name or source given";
+        return false;
+    }
+    // The format stores a name's length in 16 bits, and some minizip releases overflow a buffer on a
+    // longer one instead of refusing it.
+    if (std::strlen(name) > kLongestEntryName) {
+        error = "an entry name longer than 65535 bytes cannot be stored";
         return false;
     }
     const std::string cannotRead = std::string(source) + " could not be read: ";

@@ -983,7 +983,7 @@ TEST_F(ZipTest, WrittenArchiveHoldsDeflatedEntriesWithUtf8Names) {
     EXPECT_EQ(readFile(dest() / "two.bin"), "two");
 }
 
-TEST_F(ZipTest, AddFileOfAMissingSourceAddsNoEntryAndTheArchiveGoesOn) {
+TEST_F(ZipTest, AddFileOfAMissingSourceOrOverlongNameAddsNoEntryAndTheArchiveGoesOn) {
     writeFile(temp.path() / "real.txt", "real");
     fs::create_directory(temp.path() / "folder");
     cZipPtr zip(createZip());
@@ -992,6 +992,9 @@ TEST_F(ZipTest, AddFileOfAMissingSourceAddsNoEntryAndTheArchiveGoesOn) {
     EXPECT_EQ(std::string(zip->lastError()), temp.file("missing.txt") + " could not be read: not found");
     EXPECT_FALSE(zip->addFile("folder", temp.file("folder").c_str()));
     EXPECT_EQ(std::string(zip->lastError()), temp.file("folder") + " is a folder");
+    const std::string overlong(0x10000, 'n');
+    EXPECT_FALSE(zip->addFile(overlong.c_str(), temp.file("real.txt").c_str()));
+    EXPECT_NE(std::string(zip->lastError()).find("65535"), std::string::npos);
     EXPECT_TRUE(zip->addFile("real.txt", temp.file("real.txt").c_str()));
     EXPECT_STREQ(zip->lastError(), "");
     zip->close();
