@@ -40,6 +40,7 @@ bool sendAll(int connection, const std::string& bytes) {
 
 struct sRequest {
     std::string method;
+    std::string path;
     std::string body;
 };
 
@@ -101,7 +102,11 @@ void cClosingServer::serve(int connection) {
             if (headerEnd == std::string::npos &&
                 (headerEnd = pending.find("\r\n\r\n")) != std::string::npos) {
                 const std::string head = lowered(pending.substr(0, headerEnd));
-                request.method = pending.substr(0, pending.find(' '));
+                const size_t methodEnd = pending.find(' ');
+                request.method = pending.substr(0, methodEnd);
+                if (methodEnd < headerEnd)
+                    request.path =
+                        pending.substr(methodEnd + 1, pending.find(' ', methodEnd + 1) - methodEnd - 1);
                 if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos)
                     bodyLength = std::strtoul(head.c_str() + at + 17, nullptr, 10);
                 if (first && head.find("\r\nexpect: 100-continue") != std::string::npos &&
@@ -135,8 +140,12 @@ void cClosingServer::serve(int connection) {
             break;
         }
         cTable* reply = createTable();
-        reply->addString("method", request.method.c_str());
-        reply->addString("body", request.body.c_str(), static_cast<int>(request.body.size()));
+        if (request.path == kDroppedPath) {
+            reply->addInt("dropped", dropped_);
+        } else {
+            reply->addString("method", request.method.c_str());
+            reply->addString("body", request.body.c_str(), static_cast<int>(request.body.size()));
+        }
         const std::string json = reply->toJson();
         reply->release();
         if (!sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +

@@ -11,10 +11,13 @@ namespace qv::test {
 // An HTTP/1.1 server on 127.0.0.1 with an ephemeral port that answers the first request of each
 // connection (200, JSON {"method","body"}) and keeps the connection open as if for reuse, but closes it
 // unanswered once the next request on it has arrived in full: what a client meets when a server drops
-// a kept-alive connection just as the client sends on it. Serves on threads of its own from
-// construction until destruction; nothing here reaches beyond loopback.
+// a kept-alive connection just as the client sends on it. A first request for kDroppedPath is answered
+// {"dropped": N} instead, N being dropped(), for a client in another process. Serves on threads of its own
+// from construction until destruction; nothing here reaches beyond loopback.
 class cClosingServer {
 public:
+    static constexpr const char* kDroppedPath = "/dropped";
+
     cClosingServer();
     ~cClosingServer();
     cClosingServer(const cClosingServer&) = delete;

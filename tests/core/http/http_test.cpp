@@ -5,10 +5,10 @@
 #include "core/task/message_port.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
-#include "support/closing_server.h"
 #include "support/env.h"
-#include "support/loopback_server.h"
+#include "support/http_test_servers.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@
 
 namespace {
 
-using qv::test::cLoopbackServer;
-using qv::test::sCertificates;
+using qv::test::cHttpTestServers;
 
 using tMemory = cOwner<cStreamMemory>;
 using tTable = cOwner<cTable>;
@@ -81,19 +80,13 @@ cDelegate<A>* on(sCalls& calls, typename cCallDelegate<A>::tFunction function) {
 
 class HttpTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new cTempDir();
-        ASSERT_TRUE(qv::test::makeCertificates(folder_->path().string(), certificates_)) << "openssl failed";
-        plain_ = new cLoopbackServer();
-        secure_ = new cLoopbackServer(&certificates_);
-        ASSERT_TRUE(plain_->running() && secure_->running());
-    }
+    static void SetUpTestSuite() { servers_ = new cHttpTestServers(); }
     static void TearDownTestSuite() {
-        delete plain_;
-        delete secure_;
-        delete folder_;
+        delete servers_;
+        servers_ = nullptr;
     }
     void SetUp() override {
+        ASSERT_EQ(servers_->fault(), "");
         gDelegatesAlive = 0;
         getAsyncMgr()->start();
     }
@@ -102,7 +95,9 @@ protected:
         EXPECT_EQ(gDelegatesAlive.load(), 0) << "every delegate given to a request is released";
     }
 
-    static std::string url(const std::string& path) { return plain_->url(path); }
+    static std::string url(const std::string& path) { return servers_->plain(path); }
+    static std::string secureUrl(const std::string& path) { return servers_->secure(path); }
+    static const std::string& caFile() { return servers_->caFile(); }
 
     // Runs UI ticks until the request has completed.
     static bool complete(const sCalls& calls, int milliseconds = 10000) {
@@ -180,16 +175,15 @@ protected:
         ASSERT_TRUE(complete(calls));
     }
 
-    static cTempDir* folder_;
-    static sCertificates certificates_;
-    static cLoopbackServer* plain_;
-    static cLoopbackServer* secure_;
+    static cHttpTestServers* servers_;
 };
 
-cTempDir* HttpTest::folder_ = nullptr;
-sCertificates HttpTest::certificates_;
-cLoopbackServer* HttpTest::plain_ = nullptr;
-cLoopbackServer* HttpTest::secure_ = nullptr;
+cHttpTestServers* HttpTest::servers_ = nullptr;
+
+// Wine's Schannel verifies nothing unless given an authority file (Windows checks against its store), so
+// under Wine a certificate from an unknown authority cannot be seen refused.
+constexpr const char* kWineTrustsAnyone =
+    "Wine's TLS accepts any certificate when no authority file is given";
 
 TEST_F(HttpTest, BlockingRequestsSendTheirHeaderLines) {
     cHttp* http = getHttp();
@@ -327,19 +321,23 @@ TEST_F(HttpTest, OnlyHttpAndHttpsAreSpoken) {
 }
 
 TEST_F(HttpTest, TlsPeersAreVerifiedAgainstTheConfiguredAuthority) {
-    const std::string address = secure_->url("/text?body=secret");
+    const std::string address = secureUrl("/text?body=secret");
+    const bool wine = qv::test::runningUnderWine();
     cHttpCURL untrusting(nullptr, -1);
     untrusting.caBundle = "";
-    EXPECT_STREQ(untrusting.get(address.c_str(), nullptr, 5).buffer, "") << "an unknown authority is refused";
+    if (!wine) {
+        EXPECT_STREQ(untrusting.get(address.c_str(), nullptr, 5).buffer, "")
+            << "an unknown authority is refused";
+    }
 
     cHttpCURL trusting(nullptr, -1);
-    trusting.caBundle = certificates_.caFile.c_str();
+    trusting.caBundle = caFile().c_str();
     EXPECT_STREQ(trusting.get(address.c_str(), nullptr, 5).buffer, "secret");
 
     // The authority file named by the environment, under a name that is not ASCII.
     cTempDir folder;
     const std::string named = folder.file("Zertifikat \xC3\xA4.pem");
-    std::filesystem::copy_file(certificates_.caFile, std::filesystem::u8path(named));
+    std::filesystem::copy_file(std::filesystem::u8path(caFile()), std::filesystem::u8path(named));
     {
         cScopedEnv bundle("QVSETUP_CA_BUNDLE", named.c_str());
         cHttpCURL fromEnvironment(nullptr, -1);
@@ -348,19 +346,19 @@ TEST_F(HttpTest, TlsPeersAreVerifiedAgainstTheConfiguredAuthority) {
     }
 
     for (const char* scheme : {"https", "HTTPS", "hTtPs"}) {
-        const std::string downgrade = scheme + secure_->url("/to?url=" + url("/text")).substr(5);
+        const std::string downgrade = scheme + secureUrl("/to?url=" + url("/text")).substr(5);
         tMemory stream(createMemoryStream());
         EXPECT_FALSE(
             trusting.download(downgrade.c_str(), HTTP_GET, nullptr, stream.get(), 5, HTTP_FOLLOW_REDIRECTS))
             << scheme << " is never redirected to plain http";
         EXPECT_EQ(stream->getSize(), 0) << scheme;
     }
+    if (wine)
+        GTEST_SKIP() << kWineTrustsAnyone << ", so the refusal of an unknown authority did not run";
 }
 
 TEST_F(HttpTest, BodiesAreSentAgainWhenAKeptConnectionTurnsOutClosed) {
-    qv::test::cClosingServer server;
-    ASSERT_TRUE(server.running());
-    const std::string address = server.url("/");
+    const std::string address = servers_->closing("/");
     cHttpCURL http(nullptr, -1); // a connection cache of its own
     // The first request opens the connection; every later one finds it dropped and must send its body
     // again on a fresh connection.
@@ -407,9 +405,11 @@ TEST_F(HttpTest, BodiesAreSentAgainWhenAKeptConnectionTurnsOutClosed) {
          }},
     };
     for (const auto& c : cases) {
-        const int dropped = server.dropped();
+        const int dropped = servers_->dropped();
+        ASSERT_GE(dropped, 0) << "the closing server answers";
         EXPECT_TRUE(c.send(http, address)) << c.what;
-        EXPECT_EQ(server.dropped(), dropped + 1) << c.what << ": the kept connection was reused and dropped";
+        EXPECT_EQ(servers_->dropped(), dropped + 1)
+            << c.what << ": the kept connection was reused and dropped";
     }
 }
 
@@ -549,10 +549,11 @@ TEST_F(HttpTest, PostJsonAsyncParsesObjectsAndRefusesTheRest) {
 }
 
 TEST_F(HttpTest, FailuresSayWhy) {
+    const bool wine = qv::test::runningUnderWine();
     cHttpCURL untrusting(nullptr, -1);
     untrusting.caBundle = "";
     cHttpCURL trusting(nullptr, -1);
-    trusting.caBundle = certificates_.caFile.c_str();
+    trusting.caBundle = caFile().c_str();
     trusting.stallSeconds = 1;
     const struct {
         const char* what;
@@ -560,15 +561,17 @@ TEST_F(HttpTest, FailuresSayWhy) {
         std::string address;
         const char* word; // the reason names it
     } downloads[] = {
-        {"untrusted certificate", &untrusting, secure_->url("/text"), "certificate"},
+        {"untrusted certificate", &untrusting, secureUrl("/text"), "certificate"},
         {"stall", &trusting, url("/stall"), "stalled"},
-        {"https to http", &trusting, secure_->url("/to?url=" + url("/text")), "redirect"},
+        {"https to http", &trusting, secureUrl("/to?url=" + url("/text")), "redirect"},
         {"another protocol", &trusting, url("/to?url=file:///etc/hostname"), "redirect"},
         {"refused connection", &trusting, "http://127.0.0.1:1/", "refused"},
         {"status", &trusting, url("/status/404"), "404"},
     };
     std::vector<std::string> reasons;
     for (const auto& c : downloads) {
+        if (wine && c.http == &untrusting)
+            continue;
         sCalls calls;
         tMemory stream(createMemoryStream());
         downloadAsync(c.http, c.address, 0, calls, stream.get());
@@ -593,6 +596,8 @@ TEST_F(HttpTest, FailuresSayWhy) {
     for (size_t i = 0; i < reasons.size(); ++i)
         for (size_t j = i + 1; j < reasons.size(); ++j)
             EXPECT_NE(reasons[i], reasons[j]);
+    if (wine)
+        GTEST_SKIP() << kWineTrustsAnyone << ", so the refusal of an unknown authority did not run";
 }
 
 TEST_F(HttpTest, RequestAsyncAndUploadAsync) {

@@ -6,6 +6,7 @@
 #include "support/env.h"
 #include "support/held_file.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -358,10 +359,17 @@ TEST_F(ZipTest, EncryptedEntriesAreSkippedWithoutProgress) {
     EXPECT_STREQ(zip->lastError(), "m.bin: compression method 12 is not supported");
 }
 
+// Wine cannot make links ("Function not implemented"); Windows can.
+constexpr const char* kWineMakesNoLinks = "Wine cannot create symbolic links";
+
 TEST_F(ZipTest, DestinationThatIsALinkIsFollowed) {
     const fs::path real = temp.path() / "real";
     fs::create_directory(real);
-    fs::create_directory_symlink(real, dest());
+    std::error_code linkError;
+    fs::create_directory_symlink(real, dest(), linkError);
+    if (linkError && qv::test::runningUnderWine())
+        GTEST_SKIP() << kWineMakesNoLinks;
+    ASSERT_FALSE(linkError) << linkError.message();
     writeArchive(archivePath(), {{"sub/a.txt", "a"}});
     cZipPtr zip = openForReading(archivePath());
     ASSERT_TRUE(zip->extractAll(bytesOf(dest()).c_str(), nullptr, nullptr));
@@ -388,6 +396,12 @@ TEST_F(ZipTest, ExtractFileOfAMissingNameIsFalseAndCreatesNothing) {
 }
 
 TEST_F(ZipTest, AnsiNamesAreWrittenUnderTheirUtf8Form) {
+    // Windows reads such names in the system's ANSI code page, which a test cannot change for itself
+    // (scripts/test-windows runs Wine in code page 936); elsewhere the override stands for it.
+    constexpr unsigned kGbkCodePage = 936;
+    if (qv::test::ansiCodePage() != 0 && qv::test::ansiCodePage() != kGbkCodePage)
+        GTEST_SKIP() << "the ANSI code page is " << qv::test::ansiCodePage() << ", not GBK's "
+                     << kGbkCodePage;
     const cScopedEnv codePage("QVSETUP_ANSI_CODEPAGE", "GBK");
     // "中文/乗.txt" in GBK without the UTF-8 flag. The second byte of 乗 is 0x5C, a backslash, so the
     // name must be converted before it is split into folders.
@@ -501,6 +515,7 @@ TEST_F(ZipTest, HostileEntriesFailAndWriteNothingOutsideTheDestination) {
         {"folder below the destination that links outside", "sub/x", false, nullptr, true, false, false},
         {"file below the destination that links outside", "file.txt", false, nullptr, false, true, false},
     };
+    std::vector<std::string> notRun;
     for (const sHostileCase& test : cases) {
         SCOPED_TRACE(test.description);
         const cTempDir root;
@@ -508,12 +523,18 @@ TEST_F(ZipTest, HostileEntriesFailAndWriteNothingOutsideTheDestination) {
         const fs::path outside = root.path() / "outside";
         fs::create_directories(destination);
         fs::create_directories(outside);
+        std::error_code linkError;
         if (test.linkedSubfolder)
-            fs::create_directory_symlink(outside, destination / "sub");
+            fs::create_directory_symlink(outside, destination / "sub", linkError);
         if (test.linkedFile) {
             writeFile(outside / "victim.txt", "keep");
-            fs::create_symlink(outside / "victim.txt", destination / "file.txt");
+            fs::create_symlink(outside / "victim.txt", destination / "file.txt", linkError);
         }
+        if (linkError && qv::test::runningUnderWine()) {
+            notRun.emplace_back(test.description);
+            continue;
+        }
+        ASSERT_FALSE(linkError) << linkError.message();
         const bool backslashes = test.name.find('\\') != std::string::npos;
         const std::string name = withOutside(test.name, outside, backslashes);
         sEntry hostile{name, test.link ? bytesOf(outside) : "payload"};
@@ -544,6 +565,13 @@ TEST_F(ZipTest, HostileEntriesFailAndWriteNothingOutsideTheDestination) {
             EXPECT_FALSE(zip->extractFile(bytesOf(single).c_str(), name.c_str()));
             EXPECT_FALSE(fs::exists(root.path() / "single"));
         }
+    }
+    // Every other case ran; a failure among them still fails the test.
+    if (!notRun.empty()) {
+        std::string names;
+        for (const std::string& description : notRun)
+            names += (names.empty() ? "" : ", ") + description;
+        GTEST_SKIP() << kWineMakesNoLinks << ", so these cases did not run: " << names;
     }
 }
 
