@@ -2,6 +2,7 @@
 
 #include "core/platform/file_names.h"
 #include "core/util/util.h"
+#include "core/zip/read_file.h"
 #include "core/zip/zip_format.h"
 
 #include <algorithm>
@@ -26,9 +27,18 @@ uint64_t littleEndian(std::string_view bytes, size_t at, size_t count) {
     return value;
 }
 
+// count bytes at position, or nothing when the file holds fewer there.
+std::string readAt(cReadFile& file, uint64_t position, size_t count) {
+    std::string bytes(count, '\0');
+    file.seek(position);
+    if (file.read(bytes.data(), count) != count)
+        bytes.clear();
+    return bytes;
+}
+
 // Replaces each size that the central directory escaped by its value in the zip64 extra field, where
 // they stand in this order, each present only when escaped. False when an escaped size has no value
-// there. A minizip that reads the field itself has replaced them already.
+// there.
 bool readZip64Sizes(std::string_view extra, uint64_t& size, uint64_t& compressedSize) {
     uint64_t* const escaped[] = {&size, &compressedSize};
     if (size != kEscapedSize && compressedSize != kEscapedSize)
@@ -64,7 +74,56 @@ bool isDotsAndSpaces(const std::string& part) {
 
 } // namespace
 
-bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out) {
+bool findArchiveStart(cReadFile& file, uint64_t& start) {
+    const uint64_t size = file.size();
+    const auto span = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
+    if (span < kEndRecordSize)
+        return false;
+    const uint64_t tailAt = size - span;
+    const std::string tail = readAt(file, tailAt, span);
+    if (tail.empty())
+        return false;
+    // The last end record counts, as a comment may hold the signature's bytes too.
+    for (size_t at = span - kEndRecordSize + 1; at-- > 0;) {
+        if (littleEndian(tail, at, 4) != kEndRecordSignature)
+            continue;
+        uint64_t recordAt = tailAt + at;
+        uint64_t directorySize = littleEndian(tail, at + 12, 4);
+        uint64_t directoryOffset = littleEndian(tail, at + 16, 4);
+        if (recordAt >= kZip64LocatorSize) {
+            const std::string locator = readAt(file, recordAt - kZip64LocatorSize, kZip64LocatorSize);
+            if (!locator.empty() && littleEndian(locator, 0, 4) == kZip64LocatorSignature) {
+                const uint64_t zip64At = littleEndian(locator, 8, 8);
+                const std::string record = readAt(file, zip64At, kZip64EndSize);
+                if (record.empty() || littleEndian(record, 0, 4) != kZip64EndSignature)
+                    return false;
+                recordAt = zip64At;
+                directorySize = littleEndian(record, 40, 8);
+                directoryOffset = littleEndian(record, 48, 8);
+            }
+        }
+        if (directoryOffset > recordAt || directorySize > recordAt - directoryOffset)
+            return false;
+        start = recordAt - directoryOffset - directorySize;
+        return true;
+    }
+    return false;
+}
+
+bool localHeaderMatches(cReadFile& file, uint64_t position, const sEntryInfo& entry) {
+    const std::string header = readAt(file, position, kLocalHeaderSize);
+    if (header.empty() || littleEndian(header, 0, 4) != kLocalHeaderSignature)
+        return false;
+    if ((entry.flags & kDataDescriptorFlag) != 0)
+        return true;
+    const uint64_t compressedSize = littleEndian(header, 18, 4);
+    const uint64_t size = littleEndian(header, 22, 4);
+    return (compressedSize == kEscapedSize || compressedSize == entry.storedCompressedSize) &&
+           (size == kEscapedSize || size == entry.storedSize);
+}
+
+bool readEntryInfo(unzFile archive, cReadFile& file, uint64_t archiveStart, sEntryScratch& scratch,
+                   sEntryInfo& out) {
     if (scratch.name.size() < kLongestEntryName + 1)
         scratch.name.resize(kLongestEntryName + 1);
     if (scratch.extra.size() < kLongestExtraField)
@@ -84,8 +143,14 @@ bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out) {
         const cString converted = cUtil::ansiToUtf8(out.storedName.c_str());
         out.name.assign(converted.buffer, static_cast<size_t>(converted.length));
     }
-    out.size = info.uncompressed_size;
-    out.compressedSize = info.compressed_size;
+    const std::string record = readAt(file, archiveStart + unzGetOffset64(archive), kCentralHeaderSize);
+    if (record.empty() || littleEndian(record, 0, 4) != kCentralHeaderSignature)
+        return false;
+    out.storedCompressedSize = littleEndian(record, 20, 4);
+    out.storedSize = littleEndian(record, 24, 4);
+    out.size = out.storedSize;
+    out.compressedSize = out.storedCompressedSize;
+    out.flags = info.flag;
     out.crc = info.crc;
     out.method = info.compression_method;
     const size_t extraLength = std::min<size_t>(info.size_file_extra, kLongestExtraField);

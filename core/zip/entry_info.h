@@ -10,6 +10,8 @@
 
 namespace qv::zip {
 
+class cReadFile;
+
 // What extraction knows of one entry, read from the central directory.
 struct sEntryInfo {
     std::string storedName; // exactly as stored: forward slashes, the archive's own encoding
@@ -24,6 +26,11 @@ struct sEntryInfo {
     bool isEncrypted = false;
     // A size was escaped as 0xFFFFFFFF without the zip64 extra field that should hold it.
     bool hasBrokenSizes = false;
+    unsigned long flags = 0; // general-purpose flags
+    // The central directory's 32-bit size fields exactly as stored (0xFFFFFFFF when escaped), which the
+    // local header's must match.
+    uint64_t storedSize = 0;
+    uint64_t storedCompressedSize = 0;
 };
 
 // Scratch space kept by the caller across entries, so that reading an entry costs no allocation.
@@ -32,9 +39,22 @@ struct sEntryScratch {
     std::vector<char> extra;
 };
 
-// Reads the archive's current entry from the central directory into out. Sizes escaped as 0xFFFFFFFF are
-// taken from the entry's zip64 extra field, which not every minizip build reads.
-[[nodiscard]] bool readEntryInfo(unzFile archive, sEntryScratch& scratch, sEntryInfo& out);
+// Where the archive's recorded offsets count from in file: 0, or the length of a prefix such as a
+// self-extractor's stub. Found as minizip finds it: the central directory ends where the end record (or
+// the zip64 end record its locator names) stands. False when the file has no end record.
+[[nodiscard]] bool findArchiveStart(cReadFile& file, uint64_t& start);
+
+// Reads the archive's current entry from the central directory into out. The sizes come from the entry's
+// own bytes in file (archiveStart from findArchiveStart), escaped ones from its zip64 extra field: a
+// minizip whose unsigned long has 32 bits (Windows) reads that field itself, one with 64 bits does not,
+// and each checks the local header differently; read here, every system sees the same sizes.
+[[nodiscard]] bool readEntryInfo(unzFile archive, cReadFile& file, uint64_t archiveStart,
+                                 sEntryScratch& scratch, sEntryInfo& out);
+
+// Whether the local header at position in file agrees with entry's central directory record: each 32-bit
+// size the same or escaped, unless the sizes follow the data. The check minizip makes, but against the
+// sizes as stored, which a minizip that reads zip64 fields has already replaced.
+[[nodiscard]] bool localHeaderMatches(cReadFile& file, uint64_t position, const sEntryInfo& entry);
 
 enum class eEntryName { Accepted, Outside, Reserved };
 

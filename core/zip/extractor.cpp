@@ -65,6 +65,8 @@ public:
 
     bool isOpen() const { return open_; }
     uint64_t dataOffset() const { return unzGetCurrentFileZStreamPos64(archive_); }
+    // The local header's extra field's length; negative on failure.
+    int localExtraLength() const { return unzGetLocalExtrafield(archive_, nullptr, 0); }
 
 private:
     unzFile archive_;
@@ -86,6 +88,8 @@ bool cExtractor::extractAll(const char* folder, void* param, cDelegate<sZipArgs>
         error_ = "the archive is damaged: its central directory cannot be read";
         return false;
     }
+    if (!findStart())
+        return false;
     root_ = nativePath(folder);
     // "out/" and "out" name the same folder; "/" becomes "", to which every path adds its separator.
     while (!root_.empty() && root_.back() == platform::separator())
@@ -123,7 +127,7 @@ bool cExtractor::extractFile(const char* path, const char* name) {
         error_ = "no target path or entry name given";
         return false;
     }
-    if (!locate(name))
+    if (!findStart() || !locate(name))
         return false;
     if (entry_.isEncrypted)
         return fail(kEncrypted);
@@ -143,7 +147,7 @@ bool cExtractor::extractFile(const char* path, const char* name) {
 }
 
 cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
-    if (!readEntryInfo(archive_, scratch_, entry_)) {
+    if (!readEntryInfo(archive_, file_, archiveStart_, scratch_, entry_)) {
         error_ = kUnreadableEntry;
         return eOutcome::Failed;
     }
@@ -176,8 +180,17 @@ cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
 
 bool cExtractor::startReading() {
     const cOpenEntry open(archive_);
+    constexpr const char* kMismatch = "damaged, its local header does not match the central directory";
     if (!open.isOpen())
-        return fail("damaged, its local header does not match the central directory");
+        return fail(kMismatch);
+    // The data follows the local header, its name (as long as the central directory's, which minizip
+    // checked) and its extra field.
+    const int extraLength = open.localExtraLength();
+    const uint64_t headerLength =
+        kLocalHeaderSize + entry_.storedName.size() + static_cast<uint64_t>(extraLength);
+    if (extraLength < 0 || open.dataOffset() < headerLength ||
+        !localHeaderMatches(file_, open.dataOffset() - headerLength, entry_))
+        return fail(kMismatch);
     return reader_.start(file_, open.dataOffset(), entry_) || fail(reader_.fault());
 }
 
@@ -199,10 +212,17 @@ bool cExtractor::acceptCurrent() {
     return entry_.isFolder || !parts_.empty() || fail("refused, a file entry without a name");
 }
 
+bool cExtractor::findStart() {
+    if (findArchiveStart(file_, archiveStart_))
+        return true;
+    error_ = "the archive is damaged: its end record cannot be read";
+    return false;
+}
+
 bool cExtractor::locate(const char* name) {
     const size_t length = std::strlen(name);
     for (int step = unzGoToFirstFile(archive_); step == UNZ_OK; step = unzGoToNextFile(archive_)) {
-        if (!readEntryInfo(archive_, scratch_, entry_)) {
+        if (!readEntryInfo(archive_, file_, archiveStart_, scratch_, entry_)) {
             error_ = kUnreadableEntry;
             return false;
         }

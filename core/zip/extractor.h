@@ -38,6 +38,8 @@ private:
     // Whether the current entry may be extracted at all; fills parts_.
     bool acceptCurrent();
     bool locate(const char* name);
+    // Finds archiveStart_; false with error_ set when the file has no end record.
+    bool findStart();
     // Starts reader_ on the current entry; false when its data cannot be read.
     bool startReading();
     enum class eFolder { Failed, Existing, Made };
@@ -56,6 +58,7 @@ private:
     cEntryReader reader_;
     sEntryInfo entry_;
     sEntryScratch scratch_;
+    uint64_t archiveStart_ = 0; // see findArchiveStart
     std::vector<std::string> parts_;
     std::unique_ptr<char[]> copyBuffer_;
     std::string root_;

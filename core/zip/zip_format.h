@@ -30,12 +30,29 @@ constexpr uint64_t kEscapedSize = 0xFFFFFFFF;
 constexpr uint64_t kZip64ExtraId = 0x0001;
 constexpr size_t kExtraHeaderSize = 4;
 
+// The records read to check minizip's view of an entry: each starts with its signature.
+constexpr uint64_t kLocalHeaderSignature = 0x04034b50;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr uint64_t kCentralHeaderSignature = 0x02014b50;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr uint64_t kEndRecordSignature = 0x06054b50;
+constexpr size_t kEndRecordSize = 22;
+// The end record's comment length is 16 bits.
+constexpr size_t kLongestComment = 0xFFFF;
+// A zip64 archive's locator stands right before the end record and points at the zip64 end record.
+constexpr uint64_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr uint64_t kZip64EndSignature = 0x06064b50;
+constexpr size_t kZip64EndSize = 56;
+
 // Compression methods.
 constexpr unsigned long kStored = 0;
 constexpr unsigned long kDeflated = 8;
 
 // General-purpose flags.
 constexpr unsigned long kEncryptedFlag = 0x0001;
+// The sizes follow the data; the local header's may be zero.
+constexpr unsigned long kDataDescriptorFlag = 0x0008;
 constexpr unsigned long kUtf8NameFlag = 0x0800;
 
 // The high byte of "version made by" names the system whose attributes the entry carries.

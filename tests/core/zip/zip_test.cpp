@@ -851,6 +851,7 @@ struct sZip64Case {
     bool localEscaped = true;   // the local header escapes both sizes, with both in a zip64 field
     int centralValues = -1;     // values in the central zip64 field; -1 for one per escaped size
     int64_t firstValueSkew = 0; // added to the first value of that field
+    bool zip64End = false;      // the directory's place is in a zip64 end record, the end record escapes it
 };
 
 // The archive written byte by byte, as no library writes the damaged forms.
@@ -911,12 +912,28 @@ std::string zip64Archive(const sZip64Case& test, const std::string& name, const 
     out.append(2 + 2 + 2 + 4 + 4, '\0'); // comment length, disk, attributes, local header at 0
     out += name + central;
     const size_t directorySize = out.size() - directory;
+    if (test.zip64End) {
+        const size_t record = out.size();
+        put(out, 0x06064b50, 4);
+        put(out, 44, 8); // the record's length after this field
+        put(out, 45, 2);
+        put(out, 45, 2);
+        put(out, 0, 4 + 4);
+        put(out, 1, 8);
+        put(out, 1, 8);
+        put(out, directorySize, 8);
+        put(out, directory, 8);
+        put(out, 0x07064b50, 4); // the locator
+        put(out, 0, 4);
+        put(out, record, 8);
+        put(out, 1, 4);
+    }
     put(out, 0x06054b50, 4);
     put(out, 0, 2 + 2);
-    put(out, 1, 2);
-    put(out, 1, 2);
-    put(out, directorySize, 4);
-    put(out, directory, 4);
+    put(out, test.zip64End ? 0xFFFF : 1, 2);
+    put(out, test.zip64End ? 0xFFFF : 1, 2);
+    put(out, test.zip64End ? escape : directorySize, 4);
+    put(out, test.zip64End ? escape : directory, 4);
     put(out, 0, 2);
     return out;
 }
@@ -938,6 +955,7 @@ TEST_F(ZipTest, Zip64SizesAreReadWhereverEscapedAndCheckedAgainstTheData) {
         {"zip64 size larger than the stored data", false, true, false, false, true, -1, 100},
         {"zip64 compressed size cuts the stream", true, false, true, false, true, -1, -8},
         {"zip64 compressed size past the end of the file", false, false, true, false, true, -1, 1000},
+        {"zip64 end record", true, true, true, true, true, -1, 0, true},
     };
     std::string text;
     for (int i = 0; i < 30; ++i)
