@@ -26,7 +26,10 @@ std::string summary(CURLcode result, long redirects) {
     case CURLE_TOO_MANY_REDIRECTS:
         return "too many redirects";
     case CURLE_URL_MALFORMAT:
-        return "the address is malformed";
+        // A libcurl built without a protocol (the Windows one speaks only HTTP) cannot parse its
+        // addresses, such as a redirect to file:.
+        return redirects > 0 ? "a redirect was refused (its address is malformed or of another protocol)"
+                             : "the address is malformed";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,11 @@ public:
 private:
     void set(const char* value) {
 #if defined(_WIN32)
-        _putenv_s(name_.c_str(), value ? value : "");
+        // The narrow form would read value in the ANSI code page; set as UTF-16, a UTF-8 value arrives as
+        // it is meant whatever that page.
+        const std::wstring wideName = std::filesystem::u8path(name_).wstring();
+        const std::wstring wideValue = std::filesystem::u8path(value ? value : "").wstring();
+        _wputenv_s(wideName.c_str(), wideValue.c_str());
 #else
         if (value)
             setenv(name_.c_str(), value, 1);
