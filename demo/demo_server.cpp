@@ -174,7 +174,10 @@ void cDemoServer::addRoutes() {
     server.Get(R"(/packages/([^/]+))", serveFile(packageFiles_, "application/zip"));
     server.Get(R"(/logs/([^/]+))", serveFile(logFiles_, "text/plain; charset=utf-8"));
 
-    server.set_logger([this](const httplib::Request& q, const httplib::Response& r) { logRequest(q, r); });
+    // Logged as the reply is about to be written rather than after: a client holding its reply finds its
+    // request in the log.
+    server.set_post_routing_handler(
+        [this](const httplib::Request& q, httplib::Response& r) { logRequest(q, r); });
 }
 
 void cDemoServer::onServers(const httplib::Request&, httplib::Response& response) const {

@@ -30,7 +30,8 @@ public:
     cDemoServer(const cDemoServer&) = delete;
     cDemoServer& operator=(const cDemoServer&) = delete;
 
-    // Where each request is logged, one line each (null: nowhere). Set before start().
+    // Where each request is logged, one line each, before its reply is sent (null: nowhere). Set before
+    // start().
     void setLog(std::FILE* log) { log_ = log; }
     // port 0: an ephemeral one. The run folder must exist. False with a reason when anything fails.
     [[nodiscard]] bool start(const std::string& catalogueFolder, const std::string& runFolder, int port,

@@ -1,10 +1,10 @@
 // qvsetup-demo-server: the installer's API on 127.0.0.1 for trying the installer by hand.
 //
-//   qvsetup-demo-server [--port N] [--catalogue FOLDER] [--run-dir FOLDER]
+//   qvsetup-demo-server [--port N] [--catalogue FOLDER] [--run-dir FOLDER] [--log FILE]
 //
 // Prints "port N" and "run-folder PATH" (the authority the client must trust is PATH/ca.pem), then one
-// line per request on standard error, until SIGINT or SIGTERM. A run folder made here is deleted on the
-// way out; one given with --run-dir is left.
+// line per request on standard error (or in FILE, made afresh), until SIGINT or SIGTERM. A run folder made
+// here is deleted on the way out; one given with --run-dir is left.
 
 #include "core/util/util.h"
 #include "demo/demo_server.h"
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,7 +31,9 @@ void onSignal(int) {
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 
 int usage() {
-    std::fprintf(stderr, "usage: qvsetup-demo-server [--port N] [--catalogue FOLDER] [--run-dir FOLDER]\n");
+    std::fprintf(
+        stderr,
+        "usage: qvsetup-demo-server [--port N] [--catalogue FOLDER] [--run-dir FOLDER] [--log FILE]\n");
     return 2;
 }
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string catalogue = QV_DEMO_CATALOGUE;
     std::string runFolder;
+    std::string logFile;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
             catalogue = argv[++i];
         } else if (std::strcmp(argv[i], "--run-dir") == 0 && hasValue) {
             runFolder = argv[++i];
+        } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
+            logFile = argv[++i];
         } else {
             return usage();
         }
@@ -70,8 +76,23 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    struct sCloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, sCloseFile> ownLog;
+    std::FILE* log = stderr;
+    if (!logFile.empty()) {
+        ownLog.reset(std::fopen(logFile.c_str(), "w"));
+        log = ownLog.get();
+        if (!log) {
+            std::fprintf(stderr, "cannot write the log %s\n", logFile.c_str());
+            if (ownRunFolder)
+                fs::remove_all(runFolder, failure);
+            return 1;
+        }
+    }
     qv::demo::cDemoServer server;
-    server.setLog(stderr);
+    server.setLog(log);
     std::string error;
     if (!server.start(catalogue, runFolder, port, error)) {
         std::fprintf(stderr, "qvsetup-demo-server: %s\n", error.c_str());

@@ -2,15 +2,14 @@
 
 #include "core/language/language.h"
 #include "setup/qvsetup_event.h"
+#include "support/wine.h"
 
 namespace {
 
 TEST_F(EngineTest, StartUpFetchesTheCatalogueWithVersionsRowsAndHosts) {
     requests();
-    touch("programs/SketchUp/SketchUp 2023/SketchUp.exe");
-    std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + home_.file("Max/") +
-                                R"("}})";
-    touch("Max/3dsmax.exe");
+    cTestMachine::touch(machine_.programs("SketchUp/SketchUp 2023/SketchUp.exe"));
+    addKeyedMax();
     start({"-appid", "1011", "-language", "en-WW"}, "Setup-Beta Test", demoServerList());
     EXPECT_EQ(gQvSetup.sign, cString("beta test"));
     ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
@@ -60,7 +59,7 @@ TEST_F(EngineTest, StartUpFetchesTheCatalogueWithVersionsRowsAndHosts) {
 
 TEST_F(EngineTest, TheCachedListIsUsedAndReplacedOnlyByAnAcceptedReply) {
     const cOwner<cTable> list(demoServerList());
-    std::filesystem::create_directories(std::filesystem::path(cacheFile()).parent_path());
+    std::filesystem::create_directories(std::filesystem::u8path(cacheFile()).parent_path());
     ASSERT_TRUE(list->saveJson(cacheFile().c_str(), true, "utf8"));
     start({}, "QvSetup", nullptr);
     ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
@@ -116,6 +115,8 @@ TEST_F(EngineTest, WithoutAnyServerRequestsFailWithTheirReason) {
 }
 
 TEST_F(EngineTest, AnUntrustedCertificateIsTheReasonKept) {
+    if (qv::test::runningUnderWine())
+        GTEST_SKIP() << "Wine's Schannel trusts any certificate when no authority file is given";
     start({}, "QvSetup", demoServerList(), false);
     ASSERT_TRUE(runUntil([] { return gQvSetup.lastNetworkError.length > 0; }));
     EXPECT_NE(gQvSetup.lastNetworkError.find("certificate", 0, true), -1) << gQvSetup.lastNetworkError.buffer;

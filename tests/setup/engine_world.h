@@ -10,16 +10,15 @@
 #include "core/task/message_port.h"
 #include "core/util/util.h"
 #include "core/value/table.h"
-#include "demo/demo_server.h"
 #include "setup/builtin_resources.h"
 #include "setup/qvsetup.h"
+#include "support/demo_endpoint.h"
 #include "support/env.h"
 #include "support/recording_sink.h"
-#include "support/temp_dir.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -28,40 +27,33 @@
 #include <utility>
 #include <vector>
 
-using qv::demo::cDemoServer;
-
 inline constexpr int kWaitMs = 20000;
 
 inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
-// The engine started the way a front end starts it, against the demo server on loopback, with the
-// user's folders, the key store, the program-files root and PATH inside a temp folder. Runs the
-// foundation's message loop on the test's thread, as the UI thread would.
+// The engine started the way a front end starts it, against the demo server on loopback, on a machine of
+// the test's own (see cTestMachine). Runs the foundation's message loop on the test's thread, as the UI
+// thread would.
 class EngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        runFolder_ = new cTempDir();
-        server_ = new cDemoServer();
-        logPath_ = new std::string(runFolder_->file("requests.log"));
-        log_ = std::fopen(logPath_->c_str(), "w");
-        ASSERT_TRUE(log_);
-        std::setvbuf(log_, nullptr, _IONBF, 0); // each line reaches the file as the server writes it
-        server_->setLog(log_);
-        std::string error;
-        ASSERT_TRUE(server_->start(QV_DEMO_CATALOGUE, runFolder_->path().string(), 0, error)) << error;
+        server_ = new qv::test::cDemoEndpoint();
+        ASSERT_EQ(server_->fault(), "");
     }
     static void TearDownTestSuite() {
         delete server_;
-        std::fclose(log_);
-        delete logPath_;
-        delete runFolder_;
+        server_ = nullptr;
     }
 
+    void SetUp() override {
+        ASSERT_EQ(server_->fault(), "");
+        ASSERT_EQ(machine_.fault(), "");
+    }
     void TearDown() override {
         gQvSetup.shutdown();
         gQvSetup.event = nullptr;
@@ -70,7 +62,6 @@ protected:
         gQvSetup.drawServer = nullptr;
         dynamic_cast<cHttpCURL*>(gHttp)->caBundle = "";
     }
-
     // The demo server as the only entry of a server list document.
     static cTable* demoServerList() {
         cTable* list = createTable();
@@ -101,7 +92,7 @@ protected:
         list.append(programName);
         if (trustDemo) {
             list.append("-cacert");
-            list.append(server_->certificates().caFile.c_str());
+            list.append(server_->caFile().c_str());
         }
         for (const char* argument : arguments)
             list.append(argument);
@@ -120,46 +111,19 @@ protected:
         });
     }
     // The paths the demo server was asked for since the last call.
-    static std::vector<std::string> requests() {
-        std::vector<std::string> paths;
-        std::ifstream in(*logPath_);
-        std::string line;
-        for (size_t seen = 0; std::getline(in, line); ++seen) {
-            if (seen >= logLinesSeen_) {
-                std::istringstream fields(line);
-                std::string method;
-                std::string path;
-                fields >> method >> path;
-                paths.push_back(path);
-            }
-        }
-        logLinesSeen_ += paths.size();
-        return paths;
-    }
-    std::string cacheFile() const { return home_.file("config/qelvo/qelvo/servers.json"); }
-    void writeCache(const std::string& json) {
-        std::filesystem::create_directories(std::filesystem::path(cacheFile()).parent_path());
-        std::ofstream(cacheFile()) << json;
-    }
-    void touch(const std::string& relative) {
-        const std::string path = home_.file(relative);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << "host";
+    static std::vector<std::string> requests() { return server_->requests(); }
+    std::string cacheFile() const { return machine_.roaming("qelvo/qelvo/servers.json"); }
+    void writeCache(const std::string& json) { cTestMachine::touch(cacheFile(), json); }
+    // A 3ds Max 2025 found through its key, in a folder of the test's own.
+    void addKeyedMax() {
+        cTestMachine::touch(machine_.scratch("Max/3dsmax.exe"));
+        ASSERT_TRUE(machine_.setKey("SOFTWARE\\Autodesk\\3dsMax\\27.0", "Location", machine_.scratch("Max/")))
+            << machine_.fault();
     }
 
-    static inline cTempDir* runFolder_ = nullptr;
-    static inline cDemoServer* server_ = nullptr;
-    static inline std::FILE* log_ = nullptr;
-    static inline std::string* logPath_ = nullptr;
-    static inline size_t logLinesSeen_ = 0;
+    static inline qv::test::cDemoEndpoint* server_ = nullptr;
 
-    cTempDir home_;
-    const std::string keys_ = home_.file("keys.json");
-    cScopedEnv homeEnv_{"HOME", home_.path().string().c_str()};
-    cScopedEnv config_{"XDG_CONFIG_HOME", home_.file("config").c_str()};
-    cScopedEnv registry_{"QVSETUP_REGISTRY", keys_.c_str()};
-    cScopedEnv programs_{"QVSETUP_PROGRAM_FILES", home_.file("programs").c_str()};
-    cScopedEnv path_{"PATH", home_.file("bin").c_str()};
+    cTestMachine machine_;
     cScopedEnv caBundle_{"QVSETUP_CA_BUNDLE", nullptr};
     cRecordingSink sink_;
 };

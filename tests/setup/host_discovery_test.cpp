@@ -1,7 +1,6 @@
 #include "setup/host_discovery.h"
 
-#include "support/env.h"
-#include "support/temp_dir.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +10,38 @@
 
 namespace {
 
-// A machine with a key store, a program-files root and a roaming folder inside one temp folder.
+#if defined(_WIN32)
+constexpr bool kTriesWithoutExe = false;
+#else
+// Linux builds of a host have no extension: X.exe is also looked for as X.
+constexpr bool kTriesWithoutExe = true;
+#endif
+// Blender's executable as each system's build names it.
+const std::string kBlender = kTriesWithoutExe ? "blender" : "blender.exe";
+
 class HostDiscoveryTest : public testing::Test {
 protected:
-    // Creates a (fake host executable) file under the temp folder and returns its path.
-    std::string touch(const std::string& relative) {
-        const std::string path = dir_.file(relative);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << "host";
-        return path;
-    }
-    void writeKeys(const std::string& json) { std::ofstream(keys_) << json; }
-    std::string path(const std::string& relative) const { return dir_.file(relative); }
+    void SetUp() override { ASSERT_EQ(machine_.fault(), ""); }
 
-    cTempDir dir_;
-    const std::string keys_ = dir_.file("keys.json");
-    const std::string programs_ = dir_.file("programs");
-    const std::string config_ = dir_.file("config");
-    cScopedEnv registry_{"QVSETUP_REGISTRY", keys_.c_str()};
-    cScopedEnv programFiles_{"QVSETUP_PROGRAM_FILES", programs_.c_str()};
-    cScopedEnv roaming_{"XDG_CONFIG_HOME", config_.c_str()};
-    // An empty PATH folder, so that no Blender of the machine takes part.
-    const std::string bin_ = dir_.file("bin");
-    cScopedEnv path_{"PATH", bin_.c_str()};
+    // Creates a (fake host executable) file and returns its path as the engine gives it.
+    static std::string touch(const std::string& path) { return slashed(cTestMachine::touch(path)); }
+    void setKey(const std::string& key, const std::string& valueName, const std::string& value) {
+        ASSERT_TRUE(machine_.setKey(key, valueName, value)) << machine_.fault();
+    }
+    std::string path(const std::string& relative) const { return machine_.scratch(relative); }
+    // Where Blender looks for add-ons of that version.
+    std::string blenderAddons(const std::string& version) const {
+#if defined(_WIN32)
+        return slashed(machine_.roaming("Blender Foundation/Blender/" + version + "/scripts/addons"));
+#else
+        return machine_.roaming("blender/" + version + "/scripts/addons");
+#endif
+    }
+    std::string sketchUpPlugins(const std::string& name) const {
+        return slashed(machine_.roaming("SketchUp/" + name + "/SketchUp/Plugins"));
+    }
+
+    cTestMachine machine_;
 };
 
 struct sFound {
@@ -50,70 +58,74 @@ sFound discover(const char* platform, const char* name, const char* exec, const 
 }
 
 TEST_F(HostDiscoveryTest, MaxIsFoundThroughTheKeyOfItsYear) {
-    const std::string exe = touch("Apps/Max/3dsmax.exe");
-    touch("programs/Autodesk/3ds Max 2025/3dsmax.exe");
-    writeKeys(R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + path("Apps/Max/") + R"("},
-                  "SOFTWARE\\Autodesk\\3dsMax\\26.0": {"Location": "/nowhere/"}})");
+    const std::string exe = touch(path("Apps/Max/3dsmax.exe"));
+    touch(machine_.programs("Autodesk/3ds Max 2025/3dsmax.exe"));
+    setKey("SOFTWARE\\Autodesk\\3dsMax\\27.0", "Location", path("Apps/Max/"));
+    setKey("SOFTWARE\\Autodesk\\3dsMax\\26.0", "Location", "/nowhere/");
     const sFound found = discover("3dsmax", "3ds Max 2025", "3dsmax.exe");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, exe);
-    EXPECT_EQ(found.location, path("Apps/Max"));
+    EXPECT_EQ(found.location, slashed(path("Apps/Max")));
 
     // The key names a folder without the executable: the default path decides.
     const sFound fallback = discover("3dsmax", "3ds Max 2024", "3dsmax.exe");
     EXPECT_FALSE(fallback.found) << fallback.entry;
-    touch("programs/Autodesk/3ds Max 2024/3dsmax.exe");
+    touch(machine_.programs("Autodesk/3ds Max 2024/3dsmax.exe"));
     EXPECT_EQ(discover("3dsmax", "3ds Max 2024", "3dsmax.exe").location,
-              path("programs/Autodesk/3ds Max 2024"));
+              slashed(machine_.programs("Autodesk/3ds Max 2024")));
 }
 
-TEST_F(HostDiscoveryTest, AnExeIsAlsoFoundWithoutItsExtension) {
-    writeKeys(R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + path("Max/") + R"("}})");
-    const std::string exe = touch("Max/3dsmax");
-    EXPECT_EQ(discover("3dsmax", "3ds Max 2025", "3dsmax.exe").entry, exe);
+TEST_F(HostDiscoveryTest, AnExeIsAlsoFoundWithoutItsExtensionOffWindows) {
+    setKey("SOFTWARE\\Autodesk\\3dsMax\\27.0", "Location", path("Max/"));
+    const std::string exe = touch(path("Max/3dsmax"));
+    EXPECT_EQ(discover("3dsmax", "3ds Max 2025", "3dsmax.exe").entry, kTriesWithoutExe ? exe : "");
     // A folder of that name is no executable.
-    std::filesystem::create_directories(path("programs/SketchUp/SketchUp 2023/SketchUp"));
+    std::filesystem::create_directories(
+        std::filesystem::u8path(machine_.programs("SketchUp/SketchUp 2023/SketchUp")));
     EXPECT_FALSE(discover("sketchup", "SketchUp 2023", "SketchUp.exe").found);
 }
 
 TEST_F(HostDiscoveryTest, SketchUpPluginsLieInTheRoamingFolder) {
-    const std::string exe = touch("programs/SketchUp/SketchUp 2023/SketchUp.exe");
+    const std::string exe = touch(machine_.programs("SketchUp/SketchUp 2023/SketchUp.exe"));
     const sFound found = discover("sketchup", "SketchUp 2023", "SketchUp.exe");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, exe);
-    EXPECT_EQ(found.location, config_ + "/SketchUp/SketchUp 2023/SketchUp/Plugins");
+    EXPECT_EQ(found.location, sketchUpPlugins("SketchUp 2023"));
 
     // The install location key's default value comes before the default path.
-    const std::string keyed = touch("Su24/SketchUp.exe");
-    writeKeys(R"({"SOFTWARE\\SketchUp\\SketchUp 2024\\InstallLocation": {"": ")" + path("Su24/") + R"("}})");
+    const std::string keyed = touch(path("Su24/SketchUp.exe"));
+    setKey("SOFTWARE\\SketchUp\\SketchUp 2024\\InstallLocation", "", path("Su24/"));
     EXPECT_EQ(discover("sketchup", "SketchUp 2024", "SketchUp.exe").entry, keyed);
 }
 
 TEST_F(HostDiscoveryTest, BlenderNeverReadsTheKeyStore) {
-    touch("Keyed/blender.exe");
-    writeKeys(R"({"SOFTWARE\\Blender Foundation\\Blender 4.2": {"": ")" + path("Keyed/") +
-              R"(", "Location": ")" + path("Keyed/") + R"("}})");
+    touch(path("Keyed/blender.exe"));
+    setKey("SOFTWARE\\Blender Foundation\\Blender 4.2", "", path("Keyed/"));
+    setKey("SOFTWARE\\Blender Foundation\\Blender 4.2", "Location", path("Keyed/"));
     EXPECT_FALSE(discover("blender", "Blender 4.2", "blender.exe").found);
 
-    const std::string exe = touch("programs/Blender Foundation/Blender 4.2/blender");
+    const std::string exe = touch(machine_.programs("Blender Foundation/Blender 4.2/" + kBlender));
     const sFound found = discover("blender", "Blender 4.2", "blender.exe");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, exe);
-    EXPECT_EQ(found.location, config_ + "/blender/4.2/scripts/addons");
+    EXPECT_EQ(found.location, blenderAddons("4.2"));
 }
 
+// Windows never looks for a host on PATH.
+#if !defined(_WIN32)
 TEST_F(HostDiscoveryTest, ALinuxBlenderOnPathCountsForItsVersion) {
     // A distribution build, reached through a link, that tells its version when asked.
-    const std::string blender = touch("usr/bin/blender");
+    const std::string blender = touch(path("usr/bin/blender"));
+    const std::string bin = machine_.pathFolder();
     std::ofstream(blender) << "#!/bin/sh\n[ \"$1\" = --version ] && printf 'Blender 3.4.1\\nbuild date\\n'\n";
     std::filesystem::permissions(blender, std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(bin_);
-    std::filesystem::create_symlink(blender, bin_ + "/blender");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(blender, bin + "/blender");
 
     const sFound found = discover("blender", "Blender 3.4", "blender.exe");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, std::filesystem::canonical(blender).string());
-    EXPECT_EQ(found.location, config_ + "/blender/3.4/scripts/addons");
+    EXPECT_EQ(found.location, blenderAddons("3.4"));
     EXPECT_FALSE(discover("blender", "Blender 4.2", "blender.exe").found);
     EXPECT_FALSE(discover("blender", "Blender 3", "blender.exe").found);
 
@@ -123,6 +135,7 @@ TEST_F(HostDiscoveryTest, ALinuxBlenderOnPathCountsForItsVersion) {
     EXPECT_FALSE(discover("sketchup", "SketchUp 4.2", "blender.exe").found)
         << "only Blender rows look on PATH";
 }
+#endif
 
 TEST_F(HostDiscoveryTest, AnEntryGivenIsTakenAsItIs) {
     EXPECT_EQ(discover("3dsmax", "3ds Max 2025", "3dsmax.exe", "C:\\Apps\\Max\\3dsmax.exe").location,
@@ -130,16 +143,15 @@ TEST_F(HostDiscoveryTest, AnEntryGivenIsTakenAsItIs) {
     const sFound found = discover("sketchup", "SketchUp 2023", "SketchUp.exe", "/gone/SketchUp.exe");
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.entry, "/gone/SketchUp.exe");
-    EXPECT_EQ(found.location, config_ + "/SketchUp/SketchUp 2023/SketchUp/Plugins");
+    EXPECT_EQ(found.location, sketchUpPlugins("SketchUp 2023"));
 }
 
 // Each row would find a file if the platform were matched loosely or a name reached out of its folder.
 TEST_F(HostDiscoveryTest, RowsThatFindNothing) {
-    touch("programs/SketchUp/SketchUp 2023/SketchUp.exe");
-    touch("programs/SketchUp.exe");
-    touch("programs/evil.exe");
-    touch("programs/Blender Foundation/Blender ../blender.exe");
-    touch("programs/Blender Foundation/Blender/blender.exe");
+    for (const char* file :
+         {"SketchUp/SketchUp 2023/SketchUp.exe", "SketchUp.exe", "evil.exe",
+          "Blender Foundation/Blender ../blender.exe", "Blender Foundation/Blender/blender.exe"})
+        touch(machine_.programs(file));
     struct sCase {
         const char* platform;
         const char* name;
@@ -170,12 +182,13 @@ TEST_F(HostDiscoveryTest, RowsThatFindNothing) {
 }
 
 TEST_F(HostDiscoveryTest, FolderChoice) {
-    const std::string nested = touch("a/bin/app.exe");
-    const std::string bare = touch("b/app.exe");
-    const std::string noExtension = touch("c/app");
+    const std::string nested = touch(path("a/bin/app.exe"));
+    const std::string bare = touch(path("b/app.exe"));
+    const std::string noExtension = touch(path("c/app"));
     EXPECT_STREQ(executableInFolder(path("a").c_str(), "bin/app.exe").buffer, nested.c_str());
     EXPECT_STREQ(executableInFolder(path("b").c_str(), "bin\\app.exe").buffer, bare.c_str());
-    EXPECT_STREQ(executableInFolder(path("c").c_str(), "app.exe").buffer, noExtension.c_str());
+    EXPECT_STREQ(executableInFolder(path("c").c_str(), "app.exe").buffer,
+                 kTriesWithoutExe ? noExtension.c_str() : "");
     EXPECT_STREQ(executableInFolder(path("d").c_str(), "app.exe").buffer, "");
     EXPECT_STREQ(executableInFolder(path("a/bin").c_str(), "../bin/app.exe").buffer, "");
     EXPECT_STREQ(executableInFolder("", "app.exe").buffer, "");

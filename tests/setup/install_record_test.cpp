@@ -1,7 +1,6 @@
 #include "setup/install_record.h"
 
-#include "support/env.h"
-#include "support/temp_dir.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +18,11 @@ std::vector<std::string> texts(const std::vector<cString>& list) {
     return out;
 }
 
-void write(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class InstallRecordTest : public ::testing::Test {
 protected:
-    cTempDir dir;
-    cScopedEnv config{"XDG_CONFIG_HOME", dir.path().string().c_str()};
+    void SetUp() override { ASSERT_EQ(machine.fault(), ""); }
+
+    cTestMachine machine;
 };
 
 TEST_F(InstallRecordTest, RecordsRoundTripWithTheirFilesInOrder) {
@@ -38,7 +33,7 @@ TEST_F(InstallRecordTest, RecordsRoundTripWithTheirFilesInOrder) {
     record.files = {cString("pkg/"), cString("pkg/a.rb"), cString("pkg.rb")};
     const cString path = installRecordPath(1010, "sketchup", "SketchUp 2023");
     EXPECT_EQ(std::string(path.buffer),
-              dir.file("qelvo/qelvo/install/1010-sketchup/SketchUp 2023/install.json"));
+              machine.roaming("qelvo/qelvo/install/1010-sketchup/SketchUp 2023/install.json"));
     ASSERT_TRUE(saveInstallRecord(path.buffer, record));
     sInstallRecord back;
     ASSERT_TRUE(loadInstallRecord(path.buffer, back));
@@ -68,10 +63,10 @@ TEST_F(InstallRecordTest, WhatARecordLacksOrShouldNotHoldStaysOut) {
          {"pkg/", "pkg/a.rb"}},
     };
     for (const Case& c : cases) {
-        const std::string path = dir.file("record.json");
-        std::filesystem::remove(path);
+        const std::string path = machine.scratch("record.json");
+        std::filesystem::remove(std::filesystem::u8path(path));
         if (c.text)
-            write(path, c.text);
+            cTestMachine::touch(path, c.text);
         sInstallRecord record;
         record.version = "untouched";
         EXPECT_EQ(loadInstallRecord(path.c_str(), record), c.loads) << c.what;

@@ -4,6 +4,7 @@
 #include "setup/download_cache.h"
 #include "setup/install_record.h"
 #include "setup/qvsetup_event.h"
+#include "support/wine.h"
 
 #include <algorithm>
 
@@ -16,10 +17,11 @@ namespace fs = std::filesystem;
 class InstallTest : public EngineTest {
 protected:
     void SetUp() override {
-        touch("programs/SketchUp/SketchUp 2023/SketchUp.exe");
-        touch("Max/3dsmax.exe");
-        std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" +
-                                    home_.file("Max/") + R"("}})";
+        EngineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        cTestMachine::touch(machine_.programs("SketchUp/SketchUp 2023/SketchUp.exe"));
+        addKeyedMax();
         start({}, "QvSetup-Demo", demoServerList());
         ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
     }
@@ -56,21 +58,21 @@ protected:
     static std::string cached(const char* name) { return downloadCachePath(name).buffer; }
     // A zip in the download cache under name, from files given as (entry name, content).
     void cachePackage(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
-        const std::string sources = home_.file("sources");
-        fs::create_directories(sources);
-        fs::create_directories(fs::path(cached(name)).parent_path());
+        const std::string sources = machine_.scratch("sources");
+        fs::create_directories(fs::u8path(sources));
+        fs::create_directories(fs::u8path(cached(name)).parent_path());
         cOwner<cZip> zip(createZip());
         ASSERT_TRUE(zip->open(cached(name).c_str(), "wb"));
         int n = 0;
         for (const auto& [entry, content] : entries) {
-            const std::string source = sources + "/" + std::to_string(n++);
-            std::ofstream(source, std::ios::binary) << content;
+            const std::string source = cTestMachine::touch(sources + "/" + std::to_string(n++), content);
             ASSERT_TRUE(zip->addFile(entry.c_str(), source.c_str()));
         }
         zip->close();
     }
+    // As the engine gives it: with slashes.
     std::string sketchUpPlugins() const {
-        return home_.file("config/SketchUp/SketchUp 2023/SketchUp/Plugins");
+        return slashed(machine_.roaming("SketchUp/SketchUp 2023/SketchUp/Plugins"));
     }
 };
 
@@ -132,7 +134,7 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
 TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVersion) {
     cProduct& max = product(1001);
     cPlugin& max25 = row(max, "3ds Max 2025");
-    const std::string location = home_.file("Max");
+    const std::string location = slashed(machine_.scratch("Max"));
     ASSERT_EQ(max25.location.buffer, location);
     max.selectVersion(0);
     max.install(&max25, true);
@@ -143,7 +145,7 @@ TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVer
               (std::vector<std::string>{"scripts/qvtools.ms", "scripts/qvtools_settings.ms"}));
     EXPECT_EQ(installIndexes(max25), (std::vector<int>{-1, 0, 1, -1}));
     EXPECT_TRUE(fs::exists(location + "/scripts/qvtools_settings.ms"));
-    EXPECT_FALSE(fs::exists(home_.file("config/qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/package.json")));
+    EXPECT_FALSE(fs::exists(machine_.roaming("qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/package.json")));
     cOwner<cTable> settings(createTable());
     ASSERT_TRUE(settings->loadJson((location + "/qelvo/suconfig.json").c_str(), "utf8"));
     EXPECT_STREQ(settings->getString("sign", ""), "demo");
@@ -181,11 +183,15 @@ TEST_F(InstallTest, AFolderEntryIsRecordedWithItsSlashAndRemovedAfterItsFiles) {
 TEST_F(InstallTest, UninstallNeverReachesThroughALink) {
     cProduct& sketch = product(1010);
     cPlugin& su = row(sketch, "SketchUp 2023");
-    const std::string outside = home_.file("outside");
+    const std::string outside = machine_.scratch("outside");
     fs::create_directories(outside);
     std::ofstream(outside + "/x.txt") << "keep";
     fs::create_directories(sketchUpPlugins());
-    fs::create_directory_symlink(outside, sketchUpPlugins() + "/link");
+    std::error_code linkError;
+    fs::create_directory_symlink(outside, sketchUpPlugins() + "/link", linkError);
+    if (linkError && qv::test::runningUnderWine())
+        GTEST_SKIP() << "Wine cannot create symbolic links";
+    ASSERT_FALSE(linkError) << linkError.message();
     su.files = {cString("link/"), cString("link/x.txt")};
     sketch.uninstall(&su);
     ASSERT_TRUE(finish(su));
@@ -263,7 +269,7 @@ TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
         EXPECT_EQ(su.flags & kPluginInstalled, 0);
         EXPECT_TRUE(su.files.empty());
         EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/ok")) << "what was placed before the failure is gone";
-        EXPECT_FALSE(fs::exists(home_.file("config/SketchUp/SketchUp 2023/SketchUp/a.txt")));
+        EXPECT_FALSE(fs::exists(machine_.roaming("SketchUp/SketchUp 2023/SketchUp/a.txt")));
         EXPECT_FALSE(fs::exists(installRecordPath(1011, "sketchup", "SketchUp 2023").buffer));
     }
 
@@ -329,7 +335,7 @@ TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     EXPECT_STREQ(max25.version.buffer, "1.0.0");
     EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable),
               kPluginInstalled | kPluginUpdateAvailable);
-    EXPECT_TRUE(fs::exists(home_.file("Max/scripts/qvtools.ms")));
+    EXPECT_TRUE(fs::exists(machine_.scratch("Max/scripts/qvtools.ms")));
 }
 
 TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {

@@ -6,8 +6,7 @@
 #include "setup/qvsetup.h"
 #include "support/recording_sink.h"
 
-#include "support/env.h"
-#include "support/temp_dir.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +34,7 @@ const char* const kReply = R"({
 class ProductTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_EQ(machine.fault(), "");
         gQvSetup.event = &sink;
         product.appid = 1010;
         product.platform = "sketchup";
@@ -56,10 +56,7 @@ protected:
         product.parseUpdateInfo(*reply);
     }
 
-    cTempDir dir;
-    cScopedEnv config{"XDG_CONFIG_HOME", dir.path().string().c_str()};
-    cScopedEnv programs{"QVSETUP_PROGRAM_FILES", dir.file("programs").c_str()};
-    cScopedEnv registry{"QVSETUP_REGISTRY", dir.file("no-registry.json").c_str()};
+    cTestMachine machine;
     cRecordingSink sink;
     cProduct product;
 };
@@ -98,13 +95,12 @@ TEST_F(ProductTest, AChosenFolderFindsTheHostThatDiscoveryMissed) {
     parse();
     cPlugin& row = *product.plugins[2];
     ASSERT_EQ(row.flags & kPluginHostFound, 0);
-    EXPECT_FALSE(row.chooseFolder(dir.file("empty").c_str()));
+    EXPECT_FALSE(row.chooseFolder(machine.scratch("empty").c_str()));
     EXPECT_STREQ(row.entry.buffer, "");
-    std::filesystem::create_directories(dir.file("Su25"));
-    std::ofstream(dir.file("Su25/SketchUp.exe")) << "host";
-    EXPECT_TRUE(row.chooseFolder(dir.file("Su25").c_str()));
-    EXPECT_EQ(row.entry.buffer, dir.file("Su25/SketchUp.exe"));
-    EXPECT_EQ(row.location.buffer, dir.file("SketchUp/SketchUp 2025/SketchUp/Plugins"));
+    const std::string exe = cTestMachine::touch(machine.scratch("Su25/SketchUp.exe"));
+    EXPECT_TRUE(row.chooseFolder(machine.scratch("Su25").c_str()));
+    EXPECT_EQ(row.entry.buffer, slashed(exe));
+    EXPECT_EQ(row.location.buffer, slashed(machine.roaming("SketchUp/SketchUp 2025/SketchUp/Plugins")));
 }
 
 TEST_F(ProductTest, ARecordWrittenBackIsReadAgain) {

@@ -5,8 +5,7 @@
 #include "core/util/util.h"
 #include "core/value/table.h"
 
-#include "support/env.h"
-#include "support/temp_dir.h"
+#include "support/test_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +117,9 @@ TEST(ServerListTest, AReplyAddsToTheListAndAMissAfterItKeepsTheChoice) {
 }
 
 TEST(ServerListTest, TheCacheLivesInTheRoamingDataFolder) {
-    cTempDir dir;
-    cScopedEnv config("XDG_CONFIG_HOME", dir.path().string().c_str());
-    EXPECT_EQ(std::string(cServerList::cachePath().buffer), dir.file("qelvo/qelvo/servers.json"));
+    const cTestMachine machine;
+    ASSERT_EQ(machine.fault(), "");
+    EXPECT_EQ(std::string(cServerList::cachePath().buffer), machine.roaming("qelvo/qelvo/servers.json"));
 }
 
 } // namespace

@@ -12,6 +12,9 @@ namespace {
 class UpdateLogTest : public EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
+        if (HasFatalFailure())
+            return;
         start({}, "QvSetup", demoServerList());
         ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
     }
