@@ -16,7 +16,7 @@ namespace {
 
 using qv::ui::fontFamiliesFor;
 
-QJsonObject parse(const char* json) {
+QJsonObject jsonObject(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
@@ -31,7 +31,7 @@ QString faceDrawing(const QLabel& label, const QString& text) {
 }
 
 TEST(LanguageLookTest, CjkLanguagesKeepTheirFacesFirstOthersPutLatinFacesFirst) {
-    const QJsonObject font = parse(R"({"families": ["CJK A", "sans-serif"], "size": 13,
+    const QJsonObject font = jsonObject(R"({"families": ["CJK A", "sans-serif"], "size": 13,
         "latinFamilies": ["Latin A", "CJK A"], "cjkLanguages": ["zh", "ja"]})");
     const QStringList cjk{"CJK A", "sans-serif"};
     const QStringList latin{"Latin A", "CJK A", "sans-serif"};
@@ -52,7 +52,8 @@ TEST(LanguageLookTest, CjkLanguagesKeepTheirFacesFirstOthersPutLatinFacesFirst) 
         EXPECT_EQ(fontFamiliesFor(font, QString::fromLatin1(c.code)), c.expected) << c.code;
 
     // Values without a Latin list keep their one order for every language.
-    EXPECT_EQ(fontFamiliesFor(parse(R"({"families": ["CJK A", "sans-serif"], "size": 13})"), "en-WW"), cjk);
+    EXPECT_EQ(fontFamiliesFor(jsonObject(R"({"families": ["CJK A", "sans-serif"], "size": 13})"), "en-WW"),
+              cjk);
 }
 
 // The look really reaches the widgets, follows a language change and leaves the application as it

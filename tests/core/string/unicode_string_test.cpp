@@ -1,14 +1,12 @@
 #include "core/string/unicode_string.h"
 
+#include "support/string_units.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::u16string units(const cUnicodeString& s) {
-    return std::u16string(s.buffer, s.buffer + s.length);
-}
 
 TEST(UnicodeStringTest, EditingMatchesTheByteString) {
     cUnicodeString s(QVW("abcdef"));

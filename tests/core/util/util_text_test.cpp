@@ -1,16 +1,13 @@
 #include "core/util/util.h"
 
 #include "support/env.h"
+#include "support/string_units.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::u16string units(const cUnicodeString& s) {
-    return std::u16string(s.buffer, s.buffer + s.length);
-}
 
 std::string bytes(const cString& s) {
     return std::string(s.buffer, static_cast<size_t>(s.length));

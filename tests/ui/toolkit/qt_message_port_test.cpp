@@ -17,7 +17,7 @@
 namespace {
 
 // Generous: a loaded machine must not fail a test that only waits for something bound to happen.
-constexpr int kWaitMs = 20000;
+constexpr int kLoopWaitMs = 20000;
 
 class QtMessagePortTest : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ TEST_F(QtMessagePortTest, TaskCompletesWhileOnlyQtsLoopRuns) {
                   new cMemberDelegate<cTaskProbe, sTaskArgs>(&probe, &cTaskProbe::work), nullptr,
                   new cMemberDelegate<cTaskProbe, sTaskArgs>(&probe, &cTaskProbe::done)),
               nullptr);
-    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kLoopWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     getAsyncMgr()->stop();
     ASSERT_TRUE(probe.finished) << "the done delegate never ran inside Qt's loop";
@@ -91,7 +91,7 @@ TEST_F(QtMessagePortTest, PostsFromAWorkerRunOnTheUiThreadInOrder) {
     worker.join();
     EXPECT_TRUE(allPosted);
     ASSERT_TRUE(runMessagesUntil(
-        &port, [&] { return arrivals.order.size() == kCount; }, kWaitMs));
+        &port, [&] { return arrivals.order.size() == kCount; }, kLoopWaitMs));
     for (int i = 0; i < kCount; ++i) {
         EXPECT_EQ(arrivals.order[static_cast<size_t>(i)], i);
         EXPECT_EQ(arrivals.threads[static_cast<size_t>(i)], std::this_thread::get_id());
@@ -114,7 +114,7 @@ TEST_F(QtMessagePortTest, QuitEndsRunAfterTheMessagesPostedBefore) {
     EXPECT_EQ(arrivals.order, (std::vector<int>{1, 2}));
     // The message after the quit stays for the next loop.
     ASSERT_TRUE(runMessagesUntil(
-        &port, [&] { return arrivals.order.size() == 3; }, kWaitMs));
+        &port, [&] { return arrivals.order.size() == 3; }, kLoopWaitMs));
 }
 
 TEST_F(QtMessagePortTest, RunUntilAnswersWhetherTheConditionHeld) {
@@ -128,7 +128,7 @@ TEST_F(QtMessagePortTest, RunUntilAnswersWhetherTheConditionHeld) {
     bool fired = false;
     QTimer::singleShot(5, [&] { fired = true; });
     EXPECT_TRUE(runMessagesUntil(
-        &port, [&] { return fired; }, kWaitMs));
+        &port, [&] { return fired; }, kLoopWaitMs));
 
     bool ranElsewhere = true;
     std::thread other([&] {
