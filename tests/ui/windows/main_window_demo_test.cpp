@@ -26,7 +26,7 @@ protected:
         cStringList list;
         list.append("QvSetup");
         list.append("-cacert");
-        list.append(server_->certificates().caFile.c_str());
+        list.append(server_->caFile().c_str());
         for (const char* argument : arguments)
             list.append(argument);
         window_ = std::make_unique<cDlgMain>();
