@@ -121,7 +121,7 @@ TEST_F(EngineTest, AnUntrustedCertificateIsTheReasonKept) {
     ASSERT_TRUE(runUntil([] { return gQvSetup.lastNetworkError.length > 0; }));
     EXPECT_NE(gQvSetup.lastNetworkError.find("certificate", 0, true), -1) << gQvSetup.lastNetworkError.buffer;
     EXPECT_TRUE(gQvSetup.products.empty());
-    EXPECT_FALSE(std::filesystem::exists(cacheFile()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(cacheFile())));
 }
 
 TEST_F(EngineTest, TheFirstProductComesFromTheCommandLineOrTheProgramName) {

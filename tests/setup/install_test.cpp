@@ -82,7 +82,7 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     ASSERT_EQ(su.flags & kPluginHostFound, kPluginHostFound);
     EXPECT_EQ(su.location.buffer, sketchUpPlugins());
     const std::string package = cached(sketch.getSelectedVersion()->filename.buffer);
-    ASSERT_FALSE(fs::exists(package));
+    ASSERT_FALSE(fs::exists(fs::u8path(package)));
 
     sketch.install(&su, true);
     EXPECT_TRUE(su.downloading);
@@ -94,8 +94,8 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     EXPECT_FLOAT_EQ(sink_.downloads.back().second, 1.0F);
     EXPECT_TRUE(std::is_sorted(sink_.downloads.begin(), sink_.downloads.end(),
                                [](const auto& a, const auto& b) { return a.second < b.second; }));
-    EXPECT_TRUE(fs::exists(package));
-    EXPECT_FALSE(fs::exists(package + ".td"));
+    EXPECT_TRUE(fs::exists(fs::u8path(package)));
+    EXPECT_FALSE(fs::exists(fs::u8path(package + ".td")));
 
     // Installed: every entry reported in order, recorded, and the 1010 settings file beside them.
     EXPECT_EQ(su.flags & (kPluginInstalled | kPluginUpdateAvailable), kPluginInstalled);
@@ -108,7 +108,7 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     expected.push_back(-1);
     EXPECT_EQ(installIndexes(su), expected);
     for (const std::string& file : files)
-        EXPECT_TRUE(fs::exists(sketchUpPlugins() + "/" + file)) << file;
+        EXPECT_TRUE(fs::exists(fs::u8path(sketchUpPlugins() + "/" + file))) << file;
     sInstallRecord record;
     ASSERT_TRUE(loadInstallRecord(installRecordPath(1010, "sketchup", "SketchUp 2023").buffer, record));
     EXPECT_EQ(record.files.size(), files.size());
@@ -117,7 +117,7 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     EXPECT_STREQ(settings->getString("sign", ""), "demo");
 
     // A file of the user's keeps its folder; everything recorded goes, last first, and the record too.
-    std::ofstream(sketchUpPlugins() + "/qvsketch/notes.txt") << "mine";
+    std::ofstream(fs::u8path(sketchUpPlugins() + "/qvsketch/notes.txt")) << "mine";
     sketch.uninstall(&su);
     ASSERT_TRUE(finish(su));
     EXPECT_EQ(su.flags & kPluginInstalled, 0);
@@ -126,9 +126,9 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     EXPECT_EQ(sink_.uninstalls[1].second, static_cast<int>(files.size()) - 1);
     EXPECT_EQ(sink_.uninstalls.back().second, -1);
     for (const std::string& file : files)
-        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/" + file)) << file;
-    EXPECT_TRUE(fs::exists(sketchUpPlugins() + "/qvsketch/notes.txt"));
-    EXPECT_FALSE(fs::exists(installRecordPath(1010, "sketchup", "SketchUp 2023").buffer));
+        EXPECT_FALSE(fs::exists(fs::u8path(sketchUpPlugins() + "/" + file))) << file;
+    EXPECT_TRUE(fs::exists(fs::u8path(sketchUpPlugins() + "/qvsketch/notes.txt")));
+    EXPECT_FALSE(fs::exists(fs::u8path(installRecordPath(1010, "sketchup", "SketchUp 2023").buffer)));
 }
 
 TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVersion) {
@@ -144,8 +144,9 @@ TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVer
     EXPECT_EQ(filesOf(max25),
               (std::vector<std::string>{"scripts/qvtools.ms", "scripts/qvtools_settings.ms"}));
     EXPECT_EQ(installIndexes(max25), (std::vector<int>{-1, 0, 1, -1}));
-    EXPECT_TRUE(fs::exists(location + "/scripts/qvtools_settings.ms"));
-    EXPECT_FALSE(fs::exists(machine_.roaming("qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/package.json")));
+    EXPECT_TRUE(fs::exists(fs::u8path(location + "/scripts/qvtools_settings.ms")));
+    EXPECT_FALSE(fs::exists(
+        fs::u8path(machine_.roaming("qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/package.json"))));
     cOwner<cTable> settings(createTable());
     ASSERT_TRUE(settings->loadJson((location + "/qelvo/suconfig.json").c_str(), "utf8"));
     EXPECT_STREQ(settings->getString("sign", ""), "demo");
@@ -167,15 +168,15 @@ TEST_F(InstallTest, APackageListPlacesItsFilesForTheRowAndAnUpdateReplacesTheVer
 TEST_F(InstallTest, AFolderEntryIsRecordedWithItsSlashAndRemovedAfterItsFiles) {
     cProduct& sketch = product(1010);
     cPlugin& su = row(sketch, "SketchUp 2023");
-    fs::create_directories(fs::path(cached(sketch.getSelectedVersion()->filename.buffer)).parent_path());
-    fs::copy_file(QV_SETUP_TEST_DATA "/folder-entry.zip",
-                  cached(sketch.getSelectedVersion()->filename.buffer));
+    fs::create_directories(fs::u8path(cached(sketch.getSelectedVersion()->filename.buffer)).parent_path());
+    fs::copy_file(fs::u8path(QV_SETUP_TEST_DATA "/folder-entry.zip"),
+                  fs::u8path(cached(sketch.getSelectedVersion()->filename.buffer)));
     sketch.install(&su, false);
     ASSERT_TRUE(finish(su));
     EXPECT_EQ(filesOf(su), (std::vector<std::string>{"pkg/", "pkg/a.rb"}));
     sketch.uninstall(&su);
     ASSERT_TRUE(finish(su));
-    EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/pkg"));
+    EXPECT_FALSE(fs::exists(fs::u8path(sketchUpPlugins() + "/pkg")));
     EXPECT_EQ(std::vector<int>({sink_.uninstalls[1].second, sink_.uninstalls[2].second}),
               (std::vector<int>{1, 0}));
 }
@@ -184,19 +185,20 @@ TEST_F(InstallTest, UninstallNeverReachesThroughALink) {
     cProduct& sketch = product(1010);
     cPlugin& su = row(sketch, "SketchUp 2023");
     const std::string outside = machine_.scratch("outside");
-    fs::create_directories(outside);
-    std::ofstream(outside + "/x.txt") << "keep";
-    fs::create_directories(sketchUpPlugins());
+    fs::create_directories(fs::u8path(outside));
+    std::ofstream(fs::u8path(outside + "/x.txt")) << "keep";
+    fs::create_directories(fs::u8path(sketchUpPlugins()));
     std::error_code linkError;
-    fs::create_directory_symlink(outside, sketchUpPlugins() + "/link", linkError);
+    fs::create_directory_symlink(fs::u8path(outside), fs::u8path(sketchUpPlugins() + "/link"), linkError);
     if (linkError && qv::test::runningUnderWine())
         GTEST_SKIP() << "Wine cannot create symbolic links";
     ASSERT_FALSE(linkError) << linkError.message();
     su.files = {cString("link/"), cString("link/x.txt")};
     sketch.uninstall(&su);
     ASSERT_TRUE(finish(su));
-    EXPECT_TRUE(fs::exists(outside + "/x.txt"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(sketchUpPlugins() + "/link"))) << "the link itself was ours";
+    EXPECT_TRUE(fs::exists(fs::u8path(outside + "/x.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::u8path(sketchUpPlugins() + "/link"))))
+        << "the link itself was ours";
 }
 
 TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
@@ -230,8 +232,8 @@ TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
         EXPECT_EQ(sink_.updateChecks.size(), checks + 1);
         EXPECT_EQ(sink_.updateChecks.back(), 1);
         EXPECT_EQ(su.flags & kPluginInstalled, 0);
-        EXPECT_FALSE(fs::exists(cached(version.filename.buffer)));
-        EXPECT_FALSE(fs::exists(cached(version.filename.buffer) + ".td"));
+        EXPECT_FALSE(fs::exists(fs::u8path(cached(version.filename.buffer))));
+        EXPECT_FALSE(fs::exists(fs::u8path(cached(version.filename.buffer) + ".td")));
     }
 }
 
@@ -268,13 +270,14 @@ TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
         EXPECT_NE(su.failureReason.find(c.reason), -1) << su.failureReason.buffer;
         EXPECT_EQ(su.flags & kPluginInstalled, 0);
         EXPECT_TRUE(su.files.empty());
-        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/ok")) << "what was placed before the failure is gone";
-        EXPECT_FALSE(fs::exists(machine_.roaming("SketchUp/SketchUp 2023/SketchUp/a.txt")));
-        EXPECT_FALSE(fs::exists(installRecordPath(1011, "sketchup", "SketchUp 2023").buffer));
+        EXPECT_FALSE(fs::exists(fs::u8path(sketchUpPlugins() + "/ok")))
+            << "what was placed before the failure is gone";
+        EXPECT_FALSE(fs::exists(fs::u8path(machine_.roaming("SketchUp/SketchUp 2023/SketchUp/a.txt"))));
+        EXPECT_FALSE(fs::exists(fs::u8path(installRecordPath(1011, "sketchup", "SketchUp 2023").buffer)));
     }
 
     // Not a zip at all.
-    std::ofstream(cached(name), std::ios::binary) << "not a zip";
+    std::ofstream(fs::u8path(cached(name)), std::ios::binary) << "not a zip";
     sketch.install(&su, false);
     ASSERT_TRUE(finish(su));
     EXPECT_EQ(su.failure, kPluginFailUnpack);
@@ -286,7 +289,7 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
     cPlugin& su = row(sketch, "SketchUp 2023");
     const char* name = sketch.getSelectedVersion()->filename.buffer;
     // A folder stands where the package's second file goes.
-    fs::create_directories(sketchUpPlugins() + "/qv.rb");
+    fs::create_directories(fs::u8path(sketchUpPlugins() + "/qv.rb"));
     const std::string listed =
         R"({"packages": [{"name": "SketchUp 2023", "files": [)"
         R"({"src": "first.txt", "dst": "first.txt"}, {"src": "qv.rb", "dst": "qv.rb"}]}]})";
@@ -313,9 +316,9 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_NE(reason.find("qv.rb: a folder is at "), std::string::npos) << reason;
         EXPECT_NE(reason.find("where the file goes"), std::string::npos) << reason;
-        EXPECT_FALSE(fs::exists(sketchUpPlugins() + "/first.txt"))
+        EXPECT_FALSE(fs::exists(fs::u8path(sketchUpPlugins() + "/first.txt")))
             << "what was placed before the failure is gone";
-        EXPECT_TRUE(fs::is_directory(sketchUpPlugins() + "/qv.rb"));
+        EXPECT_TRUE(fs::is_directory(fs::u8path(sketchUpPlugins() + "/qv.rb")));
     }
 }
 
@@ -335,7 +338,7 @@ TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     EXPECT_STREQ(max25.version.buffer, "1.0.0");
     EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable),
               kPluginInstalled | kPluginUpdateAvailable);
-    EXPECT_TRUE(fs::exists(machine_.scratch("Max/scripts/qvtools.ms")));
+    EXPECT_TRUE(fs::exists(fs::u8path(machine_.scratch("Max/scripts/qvtools.ms"))));
 }
 
 TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {
@@ -346,7 +349,7 @@ TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {
     ASSERT_TRUE(isCacheDownloadRunning(name.c_str()));
     gQvSetup.shutdown(); // the products go with it
     EXPECT_FALSE(isCacheDownloadRunning(name.c_str()));
-    EXPECT_FALSE(fs::exists(cached(name.c_str()) + ".td"));
+    EXPECT_FALSE(fs::exists(fs::u8path(cached(name.c_str()) + ".td")));
 
     // A new start fetches the package again.
     sink_ = cRecordingSink();
@@ -363,9 +366,9 @@ TEST_F(InstallTest, ClearingTheCacheMakesTheNextInstallDownloadAgain) {
     cPlugin& sketchRow = row(product(1010), "SketchUp 2023");
     product(1010).install(&sketchRow, true);
     ASSERT_TRUE(finish(sketchRow));
-    ASSERT_TRUE(fs::exists(cached(product(1010).getSelectedVersion()->filename.buffer)));
+    ASSERT_TRUE(fs::exists(fs::u8path(cached(product(1010).getSelectedVersion()->filename.buffer))));
     EXPECT_TRUE(clearDownloadCache());
-    EXPECT_FALSE(fs::exists(cached("")));
+    EXPECT_FALSE(fs::exists(fs::u8path(cached(""))));
     EXPECT_TRUE(clearDownloadCache()) << "a missing cache is cleared already";
     product(1010).uninstall(&sketchRow);
     ASSERT_TRUE(finish(sketchRow));

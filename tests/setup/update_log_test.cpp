@@ -23,7 +23,7 @@ protected:
 // The files of the download cache, by name.
 std::vector<std::string> cacheFiles() {
     std::vector<std::string> names;
-    const std::filesystem::path folder(downloadCachePath("").buffer);
+    const std::filesystem::path folder = std::filesystem::u8path(downloadCachePath("").buffer);
     if (std::filesystem::exists(folder)) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
@@ -57,7 +57,8 @@ TEST_F(UpdateLogTest, IsFetchedIntoTheCacheOnceAndShown) {
                  "\x80\x82"));
 
     // Shown again at once, from memory: the cached file is not read again and nothing is fetched.
-    std::ofstream(downloadCachePath(latest->logname2.buffer).buffer) << "<en-WW>\nchanged\n";
+    std::ofstream(std::filesystem::u8path(downloadCachePath(latest->logname2.buffer).buffer))
+        << "<en-WW>\nchanged\n";
     max->loadUpdateLog();
     EXPECT_EQ(sink_.logsShown.size(), 2U);
     EXPECT_FALSE(isCacheDownloadRunning(latest->logname2.buffer));
@@ -65,7 +66,8 @@ TEST_F(UpdateLogTest, IsFetchedIntoTheCacheOnceAndShown) {
 
     // Another version's log already in the cache is read from there, once, without a download.
     max->selectVersion(0);
-    std::ofstream(downloadCachePath(max->getSelectedVersion()->logname2.buffer).buffer)
+    std::ofstream(
+        std::filesystem::u8path(downloadCachePath(max->getSelectedVersion()->logname2.buffer).buffer))
         << "<en-WW>\nfrom cache\n";
     max->loadUpdateLog();
     EXPECT_EQ(sink_.logsShown.size(), 3U);
@@ -122,7 +124,7 @@ TEST_F(UpdateLogTest, AFailedOrRefusedDownloadShowsNothingAndKeepsItsReason) {
 }
 
 TEST_F(UpdateLogTest, ClearingTheCacheKeepsReadLogsAndTheNextRequestDownloadsAgain) {
-    ASSERT_FALSE(std::filesystem::exists(downloadCachePath("").buffer));
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::u8path(downloadCachePath("").buffer)));
     EXPECT_TRUE(clearDownloadCache()); // no cache folder yet
     cProduct* max = gQvSetup.products[0].get();
     cVersion* latest = max->getSelectedVersion();
@@ -131,9 +133,9 @@ TEST_F(UpdateLogTest, ClearingTheCacheKeepsReadLogsAndTheNextRequestDownloadsAga
     ASSERT_TRUE(runUntil([&] { return sink_.logsShown.size() == 1; })) << gQvSetup.lastNetworkError.buffer;
     EXPECT_EQ(requests().size(), 1U);
 
-    std::ofstream(downloadCachePath("unfinished.zip.td").buffer) << "part";
+    std::ofstream(std::filesystem::u8path(downloadCachePath("unfinished.zip.td").buffer)) << "part";
     ASSERT_TRUE(clearDownloadCache());
-    EXPECT_FALSE(std::filesystem::exists(downloadCachePath("").buffer));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(downloadCachePath("").buffer)));
     EXPECT_TRUE(sameText(latest->getLog("en-WW"), "Faster snapping.\n\nSeveral fixes."));
 
     max->loadUpdateLog();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -78,7 +79,7 @@ TEST(VersionTest, ParseLogSplitsTheFileIntoOneTextPerLanguage) {
         const cTempDir folder;
         const std::string path = folder.file("1.0.txt");
         if (c.text)
-            std::ofstream(path, std::ios::binary) << c.text;
+            std::ofstream(std::filesystem::u8path(path), std::ios::binary) << c.text;
         cVersion version;
         version.parseLog(path.c_str());
         std::map<std::string, std::string> logs;
@@ -91,7 +92,8 @@ TEST(VersionTest, ParseLogSplitsTheFileIntoOneTextPerLanguage) {
 TEST(VersionTest, GetLogGivesTheLanguagesTextAsUtf16WithoutFallBack) {
     const cTempDir folder;
     const std::string path = folder.file("1.0.txt");
-    std::ofstream(path, std::ios::binary) << "<zh-CN>\n\xE6\x9B\xB4\xE6\x96\xB0\n<en-WW>\nNew\n";
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary)
+        << "<zh-CN>\n\xE6\x9B\xB4\xE6\x96\xB0\n<en-WW>\nNew\n";
     cVersion version;
     version.parseLog(path.c_str());
     EXPECT_TRUE(version.getLog("zh-CN") == cUnicodeString(QVW("\u66F4\u65B0")));
