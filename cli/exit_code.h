@@ -12,7 +12,7 @@ enum eExitCode : int {
     kExitNotFound = 4,     // no such product, row or version
     kExitHostNotFound = 5, // the row's host application was not found
     kExitHostRunning = 6,  // the row's host application is running
-    kExitUnpack = 7,       // the package could not be unpacked into the host's folder
+    kExitUnpack = 7,       // the package could not be unpacked into, or removed from, the host's folder
     kExitChecksum = 8,     // the downloaded package is not what the server's digest says
     kExitNotInstalled = 9, // uninstall or update of a row that is not installed
     kExitInstalled = 10,   // install of a row that is installed already

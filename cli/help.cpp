@@ -52,7 +52,7 @@ Exit codes:
   4   not found: no such product, row or version
   5   the row's host application was not found
   6   the row's host application is running: close it and try again
-  7   the package could not be unpacked into the host's folder
+  7   the package could not be unpacked into the host's folder, or a file there is in use
   8   the downloaded package does not match its checksum
   9   the row is not installed (uninstall, update)
   10  the row is installed already (install; use update)

@@ -28,7 +28,7 @@ enum ePluginFailure : int {
     kPluginFailNone = 0,
     kPluginFailNetwork = 1,  // the package could not be downloaded (or its address was not https)
     kPluginFailChecksum = 2, // the downloaded package is not what the server's digest says
-    kPluginFailUnpack = 3,   // the package could not be unpacked into the host's folder
+    kPluginFailUnpack = 3,   // the package could not be unpacked into, or removed from, the host's folder
     kPluginFailFile = 4,     // the download cache could not be written
     kPluginFailNoHost = 5,   // the row's host application was not found
 };

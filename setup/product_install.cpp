@@ -75,6 +75,9 @@ struct sUninstallJob {
     cString location;
     std::vector<cString> files;
     unsigned pauseMs = 0; // after each removed entry
+
+    // Written by the worker, read by the done step after it: why nothing was removed.
+    cString reason;
 };
 
 // location joined with a '/'-separated relative path, in the system's separators.
@@ -373,7 +376,9 @@ void cProduct::update(cPlugin* row) {
 void cProduct::uninstall(cPlugin* row) {
     if (!row || row->state != kPluginIdle || row->downloading)
         return;
-    auto* job = new sUninstallJob{row, row->location, row->files, gQvSetup.filePauseMs};
+    row->failure = kPluginFailNone;
+    row->failureReason = "";
+    auto* job = new sUninstallJob{row, row->location, row->files, gQvSetup.filePauseMs, {}};
     row->state = kPluginWaiting;
     raiseUninstall(row, -1);
     gTaskSystem->postTask(nullptr, job, nullptr, -1,
@@ -473,6 +478,17 @@ void cProduct::installDone(sTaskArgs* /*args*/, void* param) {
 
 void cProduct::uninstallWork(sTaskArgs* args, void* param) {
     auto* job = static_cast<sUninstallJob*>(param);
+    // A file that another program holds open (the host, or a scanner) could not be removed or replaced:
+    // then nothing is removed, so the installed version stays whole and recorded rather than half gone.
+    for (const cString& entry : job->files) {
+        if (entry.length == 0 || entry.buffer[entry.length - 1] == '/' || !isRelativePathInside(entry.buffer))
+            continue;
+        if (cUtil::isFileInUseU8(inLocation(job->location, entry.buffer).c_str())) {
+            job->reason =
+                cString::format("%s is in use by another program: close it and try again", entry.buffer);
+            return;
+        }
+    }
     int handled = 0;
     for (auto entry = job->files.rbegin(); entry != job->files.rend(); ++entry) {
         removeEntry(job->location, entry->buffer);
@@ -501,6 +517,18 @@ void cProduct::uninstallProgress(sTaskArgs* args, void* param) {
 void cProduct::uninstallDone(sTaskArgs* /*args*/, void* param) {
     const std::unique_ptr<sUninstallJob> job(static_cast<sUninstallJob*>(param));
     cPlugin* row = job->row;
+    if (job->reason.length > 0) {
+        // Everything stays as it was, an update's new version included.
+        row->failure = kPluginFailUnpack;
+        row->failureReason = job->reason;
+        row->progress = 0;
+        row->state = kPluginIdle;
+        row->flags &= ~kPluginReinstallPending;
+        row->updateTo = nullptr;
+        row->replacedVersion = "";
+        raiseUninstall(row, -1);
+        return;
+    }
     removeProductInstallRecord(appid, platform.buffer, root.buffer, row->name.buffer);
     row->progress = 0;
     row->version = "";

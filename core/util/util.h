@@ -106,6 +106,10 @@ public:
     [[nodiscard]] static bool renameFileU8(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool deleteFile(const char* path);
     [[nodiscard]] static bool deleteFileU8(const char* path);
+    // Whether another program holds the existing file open so that it can be neither written over nor
+    // deleted: on Windows a handle that shares write or delete access (a running host's loaded plug-in,
+    // say). Opens lock nothing on POSIX, where only a running program's own image counts.
+    [[nodiscard]] static bool isFileInUseU8(const char* path);
     // Whether path itself is a symbolic link (on Windows also a junction or mount point), not followed.
     [[nodiscard]] static bool isSymbolicLinkU8(const char* path);
     // Copies the contents of source into destination, which must not exist yet (give it with a

@@ -206,6 +206,11 @@ bool cUtil::isFileExistW(const qvwchar* path) {
     return isFileExistU8(utf8FromWide(path).c_str());
 }
 
+bool cUtil::isFileInUseU8(const char* path) {
+    platform::sFileError why;
+    return path && *path && !platform::isFileWritable(path, &why) && why.kind == platform::eFileError::InUse;
+}
+
 bool cUtil::makeSureDirExists(const char* path) {
     return makeSureDirExistsU8(utf8FromNarrow(path).c_str());
 }

@@ -323,9 +323,9 @@ bool isFileWritable(const char* path, sFileError* why) {
         } else if (attributes & FILE_ATTRIBUTE_READONLY) {
             error = fileError(eFileError::ReadOnly);
         } else {
-            // A file that a process keeps open without sharing write access (a loaded module, say)
-            // refuses this open, as it would refuse the write.
-            const cKernelHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE,
+            // A file that a process keeps open without sharing write or delete access (a loaded module,
+            // say) refuses this open, as it would refuse the write, the rename over it or its removal.
+            const cKernelHandle file(CreateFileW(widePath.c_str(), GENERIC_WRITE | DELETE,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             error = file.valid() ? sFileError() : lastFileError();

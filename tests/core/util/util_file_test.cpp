@@ -1,5 +1,6 @@
 #include "core/util/util.h"
 
+#include "support/held_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,43 @@ TEST(UtilFileTest, FilesAndTimes) {
     EXPECT_TRUE(cUtil::createDirectory(u8(dir.path() / "one").c_str()));
     EXPECT_FALSE(cUtil::createDirectory(u8(dir.path() / "one").c_str())) << "it exists";
     EXPECT_FALSE(cUtil::createDirectory(u8(dir.path() / "no" / "parent").c_str()));
+}
+
+// A file is in use when another handle on it shares neither write nor delete access: either stops the
+// file being written over, replaced or removed, as a running host's loaded plug-in is. POSIX opens lock
+// nothing.
+TEST(UtilFileTest, FileInUse) {
+    cTempDir dir;
+    const fs::path file = dir.path() / "plugin.ms";
+    writeFile(file, "loaded");
+    EXPECT_FALSE(cUtil::isFileInUseU8(u8(file).c_str()));
+    EXPECT_FALSE(cUtil::isFileInUseU8(u8(dir.path() / "missing.ms").c_str()));
+#if defined(_WIN32)
+    struct Case {
+        const char* name;
+        DWORD share;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {"held against writing", FILE_SHARE_READ, true},
+        {"held against deleting", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"held sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<void, decltype(&CloseHandle)> held(
+            CreateFileW(file.wstring().c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr),
+            &CloseHandle);
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(cUtil::isFileInUseU8(u8(file).c_str()), c.inUse);
+    }
+#else
+    const cHeldFile held(file);
+    ASSERT_TRUE(held.held());
+    EXPECT_FALSE(cUtil::isFileInUseU8(u8(file).c_str()));
+#endif
+    EXPECT_FALSE(cUtil::isFileInUseU8(u8(file).c_str())) << "once every handle is closed";
 }
 
 // Copying a file over itself under another name must not cut it short: it fails and the source keeps
