@@ -4,6 +4,7 @@
 #include "setup/download_cache.h"
 #include "setup/install_record.h"
 #include "setup/qvsetup_event.h"
+#include "support/held_file.h"
 #include "support/wine.h"
 
 #include <algorithm>
@@ -339,6 +340,42 @@ TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable),
               kPluginInstalled | kPluginUpdateAvailable);
     EXPECT_TRUE(fs::exists(fs::u8path(machine_.scratch("Max/scripts/qvtools.ms"))));
+}
+
+// A recorded file that another program holds open, as a running host holds its plug-ins, could be
+// neither replaced nor removed: the update and the uninstall change nothing and say why, rather than
+// leave the row half removed. Opens lock nothing on POSIX.
+TEST_F(InstallTest, AFileInUseStopsAnUpdateOrUninstallBeforeAnythingGoes) {
+#if !defined(_WIN32)
+    GTEST_SKIP() << "an open file locks nothing here";
+#else
+    cProduct& max = product(1001);
+    cPlugin& max25 = row(max, "3ds Max 2025");
+    max.selectVersion(0);
+    max.install(&max25, true);
+    ASSERT_TRUE(finish(max25));
+    ASSERT_STREQ(max25.version.buffer, "1.0.0");
+    const cHeldFile held(fs::u8path(machine_.scratch("Max/scripts/qvtools.ms")));
+    ASSERT_TRUE(held.held());
+    max.selectVersion(1);
+    for (const bool update : {true, false}) {
+        SCOPED_TRACE(update ? "update" : "uninstall");
+        if (update)
+            max.update(&max25);
+        else
+            max.uninstall(&max25);
+        ASSERT_TRUE(finish(max25));
+        EXPECT_EQ(max25.failure, kPluginFailUnpack);
+        EXPECT_NE(max25.failureReason.find("scripts/qvtools.ms is in use by another program"), -1)
+            << max25.failureReason.buffer;
+        EXPECT_STREQ(max25.version.buffer, "1.0.0");
+        EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginReinstallPending), kPluginInstalled);
+        EXPECT_TRUE(fs::exists(fs::u8path(machine_.scratch("Max/scripts/qvtools_settings.ms"))));
+        sInstallRecord record;
+        ASSERT_TRUE(loadInstallRecord(installRecordPath(1001, "3dsmax", "3ds Max 2025").buffer, record));
+        EXPECT_STREQ(record.version.buffer, "1.0.0");
+    }
+#endif
 }
 
 TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {
