@@ -1,6 +1,8 @@
 #include "ui/toolkit/list_adapter.h"
 #include "ui/toolkit/list_view.h"
 
+#include "support/text_adapter.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -19,39 +21,6 @@ namespace {
 
 constexpr int kRowHeight = 20;
 constexpr int kViewHeight = 100; // five whole rows
-
-// Rows of a label and a button; binds show the item's text and are logged.
-class cTextAdapter final : public cListAdapter {
-public:
-    explicit cTextAdapter(int count) {
-        for (int i = 0; i < count; ++i)
-            items.push_back(QStringLiteral("item %1").arg(i));
-        setRowFactory([] {
-            auto* row = new QWidget();
-            row->setMinimumHeight(kRowHeight);
-            auto* layout = new QVBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* label = new QLabel(row);
-            label->setObjectName(QStringLiteral("txt_name"));
-            layout->addWidget(label);
-            auto* button = new QPushButton(row);
-            button->setObjectName(QStringLiteral("btn_install"));
-            layout->addWidget(button);
-            return row;
-        });
-    }
-    int count() const override { return static_cast<int>(items.size()); }
-    void bind(QWidget* row, int position) override {
-        row->findChild<QLabel*>(QStringLiteral("txt_name"))->setText(items[static_cast<size_t>(position)]);
-        if (oddColor.isValid())
-            row->setProperty("colorNormal", position % 2 == 1 ? oddColor : QVariant());
-        binds.emplace_back(row, position);
-    }
-
-    std::vector<QString> items;
-    std::vector<std::pair<QWidget*, int>> binds;
-    QColor oddColor;
-};
 
 QString shownText(cListView& view, int position) {
     QWidget* row = view.rowAt(position);
@@ -78,7 +47,7 @@ protected:
         }
     }
 
-    cTextAdapter adapter{50};
+    cTextAdapter adapter{50, kRowHeight};
     cListView view;
 };
 
@@ -151,7 +120,7 @@ TEST_F(ListViewTest, ClickingARowSelectsItButItsButtonsDoNot) {
     QTest::mouseClick(view.rowAt(3)->findChild<QLabel*>(QStringLiteral("txt_name")), Qt::LeftButton);
     EXPECT_EQ(view.selection(), 3);
     QTest::mouseClick(view.rowAt(3), Qt::LeftButton);
-    QTest::mouseClick(view.rowAt(1)->findChild<QPushButton*>(QStringLiteral("btn_install")), Qt::LeftButton);
+    QTest::mouseClick(view.rowAt(1)->findChild<QPushButton*>(QStringLiteral("btn_go")), Qt::LeftButton);
     EXPECT_EQ(view.selection(), 3);
     view.setSelection(-1);
     view.setSelection(99);

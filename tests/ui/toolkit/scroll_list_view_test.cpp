@@ -2,6 +2,8 @@
 #include "ui/toolkit/scroll_list_view.h"
 #include "ui/toolkit/widget_factory.h"
 
+#include "support/text_adapter.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,36 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Items of a label and a button; binds show the item's text and are logged.
-class cTextAdapter final : public cListAdapter {
-public:
-    explicit cTextAdapter(int count) {
-        for (int i = 0; i < count; ++i)
-            items.push_back(QStringLiteral("item %1").arg(i));
-        setRowFactory([] {
-            auto* item = new QWidget();
-            auto* layout = new QVBoxLayout(item);
-            auto* label = new QLabel(item);
-            label->setObjectName(QStringLiteral("txt_name"));
-            layout->addWidget(label);
-            auto* button = new QPushButton(QStringLiteral("go"), item);
-            button->setObjectName(QStringLiteral("btn_go"));
-            layout->addWidget(button);
-            return item;
-        });
-    }
-    int count() const override { return static_cast<int>(items.size()); }
-    void bind(QWidget* item, int position) override {
-        // Items from another template may have no label.
-        if (auto* label = item->findChild<QLabel*>(QStringLiteral("txt_name")))
-            label->setText(items[static_cast<size_t>(position)]);
-        binds.emplace_back(item, position);
-    }
-
-    std::vector<QString> items;
-    std::vector<std::pair<QWidget*, int>> binds;
-};
 
 QString shownText(const cScrollListView& view, int position) {
     QWidget* item = view.itemAt(position);
