@@ -230,11 +230,14 @@ void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_INSTALLING");
     // The end of a job (the row idle again) that failed; a job being queued clears the failure first.
     if (plugin && fileIndex == -1 && plugin->state == kPluginIdle && plugin->failure != kPluginFailNone)
-        showInstallFailure(plugin);
+        showJobFailure(plugin, "IDS_INSTALL_FAILED");
 }
 
 void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_UNINSTALLING");
+    // An uninstall (an update's first half too) that found a file in use removed nothing and says why.
+    if (plugin && fileIndex == -1 && plugin->state == kPluginIdle && plugin->failure != kPluginFailNone)
+        showJobFailure(plugin, "IDS_UNINSTALL_FAILED");
 }
 
 void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId) {
@@ -255,13 +258,13 @@ void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* forma
         qv::ui::formattedText(formatId, plugin->progress, plugin->files[static_cast<size_t>(fileIndex)]));
 }
 
-void cDlgMain::showInstallFailure(cPlugin* plugin) {
+void cDlgMain::showJobFailure(cPlugin* plugin, const char* formatId) {
     // Told after the engine's event has returned: the box runs a loop of its own, which must not run
     // inside the engine's callback.
     const cString name = plugin->name;
     const cString reason = plugin->failureReason;
-    QTimer::singleShot(0, this, [this, name, reason] {
-        (void)qv::ui::prompt(this, qv::ui::formattedText("IDS_INSTALL_FAILED", name, reason),
+    QTimer::singleShot(0, this, [this, name, reason, formatId] {
+        (void)qv::ui::prompt(this, qv::ui::formattedText(formatId, name, reason),
                              qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONERROR);
     });
 }

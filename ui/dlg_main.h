@@ -79,7 +79,8 @@ private:
     void start(const cStringList* arguments, const char* programFileName, cTable* servers);
     void fillVersions(const cProduct& product);
     void showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId);
-    void showInstallFailure(cPlugin* plugin);
+    // formatId: the language text that names the failed job, taking the row's name and the reason.
+    void showJobFailure(cPlugin* plugin, const char* formatId);
     // Shows exactly one of max and restore for the window's state.
     void syncMaxRestore();
     void shutdownEngine();

@@ -53,10 +53,10 @@ enum class eNodeKind { Missing, File, Directory, Link, Other, Unknown };
 // point) is a Link whatever it points at. Unknown when it cannot be told (access denied, say).
 eNodeKind nodeKind(const char* path);
 // Whether the existing file at path may be written over: it is not read-only and, on Windows, no
-// process holds it open against writing or deleting (replacing a file deletes the old one). On POSIX a file without any write permission bit counts as
-// read-only even for the superuser, as the read-only attribute does on Windows. When it may not, why
-// (when not null) says why: ReadOnly, InUse for a file held open against writing, or what the system
-// answered.
+// process holds it open against writing or deleting (replacing a file deletes the old one). On POSIX a
+// file without any write permission bit counts as read-only even for the superuser, as the read-only
+// attribute does on Windows. When it may not, why (when not null) says why: ReadOnly, InUse for a file
+// held open against writing or deleting, or what the system answered.
 bool isFileWritable(const char* path, sFileError* why);
 // Re-creates a symbolic link at destination with the same target.
 bool copyLink(const char* source, const char* destination);

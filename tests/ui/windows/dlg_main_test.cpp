@@ -203,21 +203,36 @@ TEST_F(MainWindowTest, ANetworkErrorCarriesItsReasonUntilAReplyClearsIt) {
     EXPECT_TRUE(window_.statusLine()->toolTip().isEmpty());
 }
 
-TEST_F(MainWindowTest, AFailedInstallIsToldWithItsReason) {
+TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithItsReason) {
     firstReply();
-    plugin_->state = kPluginWaiting;
-    window_.onInstallProgress(plugin_, -1); // queued: nothing to tell
-    plugin_->state = kPluginIdle;
-    plugin_->failure = kPluginFailUnpack;
-    plugin_->failureReason = "the disk is full";
-    window_.onInstallProgress(plugin_, -1);
-    EXPECT_TRUE(world_.prompts.empty()) << "told once the engine's call has returned";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.prompts.empty(); }));
-    ASSERT_EQ(world_.prompts.size(), 1u);
-    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("Installing [SU 2021] failed: the disk is full"));
-    EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
-    EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QStringLiteral("the disk is full"));
+    struct sCase {
+        void (cDlgMain::*progress)(cPlugin*, int);
+        const char* reason;
+        const char* told;
+    };
+    const sCase cases[] = {
+        {&cDlgMain::onInstallProgress, "the disk is full", "Installing [SU 2021] failed: the disk is full"},
+        {&cDlgMain::onUninstallProgress, "a.rb is in use by another program",
+         "Uninstalling [SU 2021] failed: a.rb is in use by another program"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.told);
+        world_.prompts.clear();
+        plugin_->state = kPluginWaiting;
+        plugin_->failure = kPluginFailNone;
+        (window_.*c.progress)(plugin_, -1); // queued: nothing to tell
+        plugin_->state = kPluginIdle;
+        plugin_->failure = kPluginFailUnpack;
+        plugin_->failureReason = c.reason;
+        (window_.*c.progress)(plugin_, -1);
+        EXPECT_TRUE(world_.prompts.empty()) << "told once the engine's call has returned";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.prompts.empty(); }));
+        ASSERT_EQ(world_.prompts.size(), 1u);
+        EXPECT_EQ(world_.prompts[0].text, QString::fromUtf8(c.told));
+        EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
+        EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QString::fromUtf8(c.reason));
+    }
 }
 
 TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
