@@ -1,5 +1,7 @@
 #include "support/demo_endpoint.h"
 
+#include "support/env.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,15 +14,6 @@
 #endif
 
 namespace qv::test {
-
-namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-} // namespace
 
 #if defined(_WIN32)
 struct cDemoEndpoint::sLocal {};
@@ -39,11 +32,11 @@ struct cDemoEndpoint::sLocal {
 #endif
 
 cDemoEndpoint::cDemoEndpoint() {
-    const std::string port = environment(kPortVariable);
+    const std::string port = environmentValue(kPortVariable);
     if (!port.empty()) {
         port_ = std::atoi(port.c_str());
-        caFile_ = environment(kCaVariable);
-        logFile_ = environment(kLogVariable);
+        caFile_ = environmentValue(kCaVariable);
+        logFile_ = environmentValue(kLogVariable);
         if (port_ <= 0 || caFile_.empty() || logFile_.empty())
             fault_ = std::string(kPortVariable) + " is set, but not to a port, or not all of " + kCaVariable +
                      " and " + kLogVariable + " are";

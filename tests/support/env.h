@@ -5,6 +5,12 @@
 #include <optional>
 #include <string>
 
+// The variable's value, empty when it is not set.
+inline std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 // Sets an environment variable for the life of the object and restores the previous state after.
 class cScopedEnv {
 public:

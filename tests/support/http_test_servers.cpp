@@ -4,6 +4,7 @@
 #include "core/http/http_curl.h"
 #include "core/value/table.h"
 #include "support/closing_server.h"
+#include "support/env.h"
 
 #include <cstdlib>
 
@@ -13,15 +14,6 @@
 #endif
 
 namespace qv::test {
-
-namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-} // namespace
 
 #if defined(_WIN32)
 struct cHttpTestServers::sLocal {};
@@ -36,11 +28,11 @@ struct cHttpTestServers::sLocal {
 #endif
 
 cHttpTestServers::cHttpTestServers() {
-    plain_ = environment(kPlainVariable);
+    plain_ = environmentValue(kPlainVariable);
     if (!plain_.empty()) {
-        secure_ = environment(kSecureVariable);
-        closing_ = environment(kClosingVariable);
-        caFile_ = environment(kCaVariable);
+        secure_ = environmentValue(kSecureVariable);
+        closing_ = environmentValue(kClosingVariable);
+        caFile_ = environmentValue(kCaVariable);
         if (secure_.empty() || closing_.empty() || caFile_.empty())
             fault_ = std::string(kPlainVariable) + " is set, but not all of " + kSecureVariable + ", " +
                      kClosingVariable + " and " + kCaVariable;
