@@ -18,4 +18,11 @@ struct sCertificates {
 // is passed to the command through a shell, quoted).
 bool makeCertificates(const std::string& folder, sCertificates& out);
 
+// Whether the PEM certificate's ECDSA signature has an r and an s of full length (32 bytes each on
+// P-256). Wine's certificate check compares them as fixed-size fields without padding a shorter one
+// (about one signature in a hundred) and calls such a signature invalid, where a real Windows does not;
+// makeCertificates signs again until both of its certificates pass here, so the servers are trusted
+// under Wine too.
+bool hasFullLengthSignature(const std::string& pemFile);
+
 } // namespace qv::demo
