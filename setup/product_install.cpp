@@ -180,8 +180,10 @@ bool unpackListed(sInstallJob& job, cZip& zip) {
             return false;
         }
         if (!zip.extractFile(inLocation(job.location, destination).c_str(), source.c_str())) {
-            job.reason = cString::format("%s could not be unpacked to %s: %s", source.c_str(),
-                                         destination.c_str(), zip.lastError());
+            // The archive's reason names the entry already; the listed place only when it differs.
+            job.reason = source == destination ? cString::format("could not unpack %s", zip.lastError())
+                                               : cString::format("could not unpack %s (listed as %s)",
+                                                                 zip.lastError(), destination.c_str());
             return false;
         }
         job.written.push_back(destination);

@@ -305,7 +305,7 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
          std::string(name) + " could not be unpacked into "},
         {"the package's list",
          {{"package.json", listed}, {"first.txt", "1"}, {"qv.rb", "x"}},
-         "qv.rb could not be unpacked to qv.rb: "},
+         "could not unpack qv.rb: a folder is at "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
