@@ -154,3 +154,12 @@ JSON
     chmod +x "$world/bin/blender"
     export PATH="$world/bin:$PATH"
 }
+
+# ---- Wine (scripts/test-windows, scripts/windows-cli-walk) ----
+# A Linux path as a Windows program under Wine names it: Wine's drive Z: is the Unix root. No Wine
+# process is started for it, unlike "winepath -w".
+qv_wine_path() {
+    local path
+    path=$(realpath -m "$1")
+    printf 'Z:%s' "${path//\//\\}"
+}

@@ -42,6 +42,12 @@ protected:
         // A done handler that queues the next step (an update's install) makes the row busy again at once.
         return runUntil([&] { return plugin.state == kPluginIdle && !plugin.downloading; });
     }
+    // Installs the product's first version into the row and waits for the job to end.
+    bool installFirstVersion(cProduct& owner, cPlugin& plugin) {
+        owner.selectVersion(0);
+        owner.install(&plugin, true);
+        return finish(plugin);
+    }
     static std::vector<std::string> filesOf(const cPlugin& plugin) {
         std::vector<std::string> files;
         for (const cString& file : plugin.files)
@@ -326,9 +332,7 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
 TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     cProduct& max = product(1001);
     cPlugin& max25 = row(max, "3ds Max 2025");
-    max.selectVersion(0);
-    max.install(&max25, true);
-    ASSERT_TRUE(finish(max25));
+    ASSERT_TRUE(installFirstVersion(max, max25));
     ASSERT_STREQ(max25.version.buffer, "1.0.0");
     max.selectVersion(1);
     cachePackage(max.getSelectedVersion()->filename.buffer, {{"package.json", "{"}});
@@ -351,9 +355,7 @@ TEST_F(InstallTest, AFileInUseStopsAnUpdateOrUninstallBeforeAnythingGoes) {
 #else
     cProduct& max = product(1001);
     cPlugin& max25 = row(max, "3ds Max 2025");
-    max.selectVersion(0);
-    max.install(&max25, true);
-    ASSERT_TRUE(finish(max25));
+    ASSERT_TRUE(installFirstVersion(max, max25));
     ASSERT_STREQ(max25.version.buffer, "1.0.0");
     const cHeldFile held(fs::u8path(machine_.scratch("Max/scripts/qvtools.ms")));
     ASSERT_TRUE(held.held());

@@ -10,11 +10,16 @@
 // 2 for a wrong command line, 3 when FILE cannot be opened, 4 when READY cannot be written, 5 when the
 // safety limit passed.
 
+#include "core/platform/win32/owned_handle.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
 
 namespace {
+
+using qv::platform::cArgumentList;
+using qv::platform::cKernelHandle;
 
 constexpr DWORD kPollMs = 50;
 // A walk that died without stopping its programs leaves none behind for longer than this.
@@ -24,56 +29,26 @@ bool exists(const wchar_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Holds a kernel handle until the end of its scope.
-class cHandle {
-public:
-    explicit cHandle(HANDLE handle) : handle_(handle) {}
-    ~cHandle() {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    cHandle(const cHandle&) = delete;
-    cHandle& operator=(const cHandle&) = delete;
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
-// The argument vector that CommandLineToArgvW hands out, freed with LocalFree.
-class cArguments {
-public:
-    cArguments() : list_(CommandLineToArgvW(GetCommandLineW(), &count_)) {}
-    ~cArguments() {
-        if (list_)
-            LocalFree(list_);
-    }
-    cArguments(const cArguments&) = delete;
-    cArguments& operator=(const cArguments&) = delete;
-    int count() const { return list_ ? count_ : 0; }
-    const wchar_t* operator[](int i) const { return list_[i]; }
-
-private:
-    int count_ = 0;
-    wchar_t** list_;
-};
-
 } // namespace
 
 int main() {
-    const cArguments arguments;
-    const bool holding = arguments.count() == 5 && lstrcmpW(arguments[3], L"--hold") == 0;
-    if (arguments.count() != 3 && !holding)
+    int count = 0;
+    const cArgumentList list(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!list.valid())
+        return 2;
+    wchar_t** const arguments = list.get();
+    const bool holding = count == 5 && lstrcmpW(arguments[3], L"--hold") == 0;
+    if (count != 3 && !holding)
         return 2;
     // Share mode 0: no other handle may read, write, replace or delete the file while this one is open.
-    const cHandle held(holding ? CreateFileW(arguments[4], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr)
-                               : nullptr);
+    const cKernelHandle held(holding ? CreateFileW(arguments[4], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr)
+                                     : nullptr);
     if (holding && !held.valid())
         return 3;
     {
-        const cHandle ready(CreateFileW(arguments[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        const cKernelHandle ready(CreateFileW(arguments[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!ready.valid())
             return 4;
     }
