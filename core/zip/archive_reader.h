@@ -6,6 +6,9 @@
 
 #include <minizip/unzip.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace qv::zip {
 
 // The one owner of a minizip reader (unzFile) and, through it, of the archive's file. Used by one
@@ -26,11 +29,15 @@ public:
     // The archive's file, for reading entry data without minizip; null while no archive is open.
     cReadFile* file() const { return file_.opened; }
     const platform::sFileError& openError() const { return file_.openError; }
+    // Where the archive's recorded offsets count from (see findArchiveStart), found once when it opens
+    // rather than by every extraction call; empty when its end record cannot be read.
+    const std::optional<uint64_t>& start() const { return start_; }
 
 private:
     unzFile handle_ = nullptr;
     // Set and cleared by the file functions minizip opens and closes the archive through.
     sReaderFile file_;
+    std::optional<uint64_t> start_;
 };
 
 } // namespace qv::zip

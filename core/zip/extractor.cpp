@@ -147,7 +147,7 @@ bool cExtractor::extractFile(const char* path, const char* name) {
 }
 
 cExtractor::eOutcome cExtractor::extractCurrentBelowRoot() {
-    if (!readEntryInfo(archive_, file_, archiveStart_, scratch_, entry_)) {
+    if (!readEntryInfo(archive_, file_, *archiveStart_, scratch_, entry_)) {
         error_ = kUnreadableEntry;
         return eOutcome::Failed;
     }
@@ -213,7 +213,7 @@ bool cExtractor::acceptCurrent() {
 }
 
 bool cExtractor::findStart() {
-    if (findArchiveStart(file_, archiveStart_))
+    if (archiveStart_)
         return true;
     error_ = "the archive is damaged: its end record cannot be read";
     return false;
@@ -222,7 +222,7 @@ bool cExtractor::findStart() {
 bool cExtractor::locate(const char* name) {
     const size_t length = std::strlen(name);
     for (int step = unzGoToFirstFile(archive_); step == UNZ_OK; step = unzGoToNextFile(archive_)) {
-        if (!readEntryInfo(archive_, file_, archiveStart_, scratch_, entry_)) {
+        if (!readEntryInfo(archive_, file_, *archiveStart_, scratch_, entry_)) {
             error_ = kUnreadableEntry;
             return false;
         }

@@ -9,6 +9,7 @@
 #include <minizip/unzip.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +24,9 @@ class cReadFile;
 // failed call leaves why in error, which it borrows. Used by the calling thread only.
 class cExtractor {
 public:
-    cExtractor(unzFile archive, cReadFile& file, std::string& error)
-        : archive_(archive), file_(file), error_(error) {}
+    // archiveStart: the reader's start(), empty when the archive's end record could not be read.
+    cExtractor(unzFile archive, cReadFile& file, std::optional<uint64_t> archiveStart, std::string& error)
+        : archive_(archive), file_(file), error_(error), archiveStart_(archiveStart) {}
 
     [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
     [[nodiscard]] bool extractFile(const char* path, const char* name);
@@ -38,7 +40,7 @@ private:
     // Whether the current entry may be extracted at all; fills parts_.
     bool acceptCurrent();
     bool locate(const char* name);
-    // Finds archiveStart_; false with error_ set when the file has no end record.
+    // Whether archiveStart_ is known; false with error_ set when the file has no end record.
     bool findStart();
     // Starts reader_ on the current entry; false when its data cannot be read.
     bool startReading();
@@ -58,7 +60,7 @@ private:
     cEntryReader reader_;
     sEntryInfo entry_;
     sEntryScratch scratch_;
-    uint64_t archiveStart_ = 0; // see findArchiveStart
+    std::optional<uint64_t> archiveStart_; // see findArchiveStart
     std::vector<std::string> parts_;
     std::unique_ptr<char[]> copyBuffer_;
     std::string root_;

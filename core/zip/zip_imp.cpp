@@ -67,7 +67,8 @@ bool cZipImp::extractFile(const char* path, const char* name) {
         return false;
     }
     error_.clear();
-    return settle(qv::zip::cExtractor(reader_.get(), *reader_.file(), error_).extractFile(path, name));
+    return settle(
+        qv::zip::cExtractor(reader_.get(), *reader_.file(), reader_.start(), error_).extractFile(path, name));
 }
 
 bool cZipImp::extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) {
@@ -76,8 +77,8 @@ bool cZipImp::extractAll(const char* folder, void* param, cDelegate<sZipArgs>* d
         return false;
     }
     error_.clear();
-    return settle(
-        qv::zip::cExtractor(reader_.get(), *reader_.file(), error_).extractAll(folder, param, delegate));
+    return settle(qv::zip::cExtractor(reader_.get(), *reader_.file(), reader_.start(), error_)
+                      .extractAll(folder, param, delegate));
 }
 
 cZip* createZip() {
