@@ -235,7 +235,7 @@ int install(const std::string& world, int port, const char* ca, unsigned pauseMs
     const bool finished = runMessagesUntil(
         getMessagePort(),
         [&] {
-            return !row->downloading && row->state == kPluginIdle &&
+            return !row->busy() && row->state == kPluginIdle &&
                    ((row->flags & kPluginInstalled) || row->failure != kPluginFailNone);
         },
         kInstallWaitMs);

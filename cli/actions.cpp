@@ -32,7 +32,7 @@ bool installed(const cPlugin& row) {
 // Whether the row has nothing more under way: no download, no queued or running task, no install
 // waiting to follow an update's uninstall.
 bool settled(const cPlugin& row) {
-    return row.state == kPluginIdle && !row.downloading && (row.flags & kPluginReinstallPending) == 0;
+    return !row.busy() && row.state == kPluginIdle;
 }
 
 // What the engine says about a row's failed install, update or download, as an exit code.
@@ -46,6 +46,8 @@ int exitCodeOf(int failure) {
         return kExitUnpack;
     case kPluginFailNoHost:
         return kExitHostNotFound;
+    case kPluginFailCancelled:
+        return kExitInterrupted;
     default:
         return kExitFailure;
     }
@@ -131,7 +133,16 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
         product->uninstall(row);
         break;
     }
+    static const char* const kDoing[] = {"install", "update", "uninstall"};
+    frontEnd.setInterruptHandler([&frontEnd, product, row, action] {
+        frontEnd.display().clear();
+        std::fprintf(stderr, "qvsetupcli: stopping the %s at the next file and putting back what it changed "
+                             "(Ctrl+C again quits at once; the next start puts things back then)\n",
+                     kDoing[static_cast<int>(action)]);
+        product->cancel(row);
+    });
     frontEnd.runUntil([row] { return settled(*row); });
+    frontEnd.setInterruptHandler(nullptr);
     frontEnd.display().clear();
     if (sOutcome done = outcomeOf(action, *product, *row); done.failed())
         return done;
@@ -147,6 +158,8 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
         for (const cString& file : row->files)
             files->addString(file.buffer);
     }
+    if (row->notice.length > 0)
+        document.addString("notice", row->notice.buffer);
     const char* name = gLanguage->getString(product->name.buffer);
     switch (action) {
     case eAction::kInstall:
@@ -161,5 +174,7 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
         out.line(cString::format("Uninstalled %s %s from %s", name, before.buffer, row->name.buffer));
         break;
     }
+    if (row->notice.length > 0)
+        out.line(row->notice);
     return {};
 }

@@ -53,6 +53,8 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
             ++i;
         } else if (std::strcmp(word, "--json") == 0) {
             options.json = true;
+        } else if (std::strcmp(word, "--pace") == 0) {
+            options.pace = true;
         } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
             options.help = true;
         } else if (std::strcmp(word, "--version") == 0) {

@@ -16,6 +16,7 @@ enum eExitCode : int {
     kExitChecksum = 8,     // the downloaded package is not what the server's digest says
     kExitNotInstalled = 9, // uninstall or update of a row that is not installed
     kExitInstalled = 10,   // install of a row that is installed already
+    kExitInterrupted = 130, // stopped by Ctrl+C (or a termination request); what it changed was put back
 };
 
 // How a command ended: its exit code and, for a failure, why (one line, for a person).

@@ -22,6 +22,8 @@ namespace {
 // No limit on how long the loop runs for one step: every request and download the engine starts has
 // a time limit of its own, and each ends with an event.
 constexpr int kNoTimeLimit = -1;
+// How often a loop that may be interrupted looks for Ctrl+C.
+constexpr int kInterruptPollMs = 50;
 
 // The task that settle() queues behind everything else on the worker: it does nothing there, and its
 // completion, delivered on the UI thread after every completion queued before it, sets the flag.
@@ -72,7 +74,16 @@ sOutcome cFrontEnd::start() {
 }
 
 bool cFrontEnd::runUntil(const std::function<bool()>& done) {
-    return runMessagesUntil(getMessagePort(), done, kNoTimeLimit);
+    if (!onInterrupt_)
+        return runMessagesUntil(getMessagePort(), done, kNoTimeLimit);
+    // A signal wakes no message loop: look for one between short runs.
+    while (!runMessagesUntil(getMessagePort(), done, kInterruptPollMs)) {
+        if (cUtil::interruptCount() > interruptsSeen_) {
+            interruptsSeen_ = cUtil::interruptCount();
+            onInterrupt_();
+        }
+    }
+    return true;
 }
 
 void cFrontEnd::settle() {

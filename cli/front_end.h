@@ -5,6 +5,7 @@
 #include "setup/qvsetup_event.h"
 
 #include <functional>
+#include <utility>
 
 // The command-line front end's side of the engine: starts gQvSetup as the window does, hears every
 // engine event (progress goes to its display) and runs the foundation's message loop until what a
@@ -23,7 +24,10 @@ public:
     // with the engine's reason.
     [[nodiscard]] sOutcome start();
     // Runs the message loop until done() holds. Returns false only when the loop can run no longer.
+    // While an interrupt handler is set, a Ctrl+C met meanwhile calls it (once per Ctrl+C).
     bool runUntil(const std::function<bool()>& done);
+    // What runUntil does when the user presses Ctrl+C; an empty one lets Ctrl+C go unheard.
+    void setInterruptHandler(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
     // Runs the message loop until every request and task queued on the worker before this call has
     // finished and its completion has been handled here.
     void settle();
@@ -49,4 +53,6 @@ private:
     int updateChecks_ = 0;
     int failedUpdateChecks_ = 0;
     int logsShown_ = 0;
+    std::function<void()> onInterrupt_;
+    int interruptsSeen_ = 0;
 };

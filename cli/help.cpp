@@ -40,6 +40,12 @@ Options:
   -appid N, -platform P
                       the product the installer starts with (read by the engine; no effect on commands)
   -cacert FILE        PEM file of the authorities to trust for a private server
+  --pace              install/update/uninstall: pause after each file as the window does
+
+Install, update and uninstall change a row wholly or not at all. Ctrl+C stops one at the next file
+and puts back everything it changed; a second Ctrl+C quits at once, and the next start of the
+installer (window or command line) puts things back. A file changed since it was installed is kept
+by uninstall and named.
 
 Progress goes to standard output: one line redrawn in place on a terminal, one line per file
 otherwise.
@@ -52,9 +58,11 @@ Exit codes:
   4   not found: no such product, row or version
   5   the row's host application was not found
   6   the row's host application is running: close it and try again
-  7   the package could not be unpacked into the host's folder, or a file there is in use
+  7   the package could not be unpacked into the host's folder, or a file there could not
+      be replaced or removed (in use, access denied); nothing was changed
   8   the downloaded package does not match its checksum
   9   the row is not installed (uninstall, update)
   10  the row is installed already (install; use update)
+  130 stopped by Ctrl+C; everything the command had changed was put back
 )";
 }

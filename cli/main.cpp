@@ -71,7 +71,17 @@ int main() {
                                          : cUtil::isTerminal(1) ? cProgressDisplay::kTerminal
                                                                 : cProgressDisplay::kLines;
     cFrontEnd frontEnd(mode);
+    // The pause exists so the window can show every file name; a command has nothing to pace for.
+    gQvSetup.filePauseMs = options.pace ? gQvSetup.filePauseMs : 0;
+    const bool changesFiles = options.command.compare("install") == 0 || options.command.compare("update") == 0 ||
+                              options.command.compare("uninstall") == 0;
+    if (changesFiles) {
+        // Ctrl+C must not cut a job off between two files: it asks the job to stop and roll back.
+        cUtil::watchInterrupts();
+    }
     sOutcome outcome = frontEnd.start();
+    for (const cString& line : gQvSetup.recovered)
+        std::fprintf(stderr, "qvsetupcli: %s\n", line.buffer);
     if (!outcome.failed())
         outcome = runCommand(options, frontEnd, out);
     frontEnd.display().clear();

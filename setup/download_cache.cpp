@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,10 +78,24 @@ std::map<std::string, cCacheDownload*>& running() {
 // whichever of its completions runs (on the UI thread).
 class cCacheDownload {
 public:
-    cCacheDownload(const char* name, const char* sha256, std::function<void(int, int)> onProgress,
-                   std::function<void(const sCacheDownloadResult&)> onDone)
-        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)), partial_(path_ + ".td"),
-          onProgress_(std::move(onProgress)), onDone_(std::move(onDone)) {}
+    struct sWaiter {
+        const void* who;
+        std::function<void(int, int)> onProgress;
+        std::function<void(const sCacheDownloadResult&)> onDone;
+    };
+
+    cCacheDownload(const char* name, const char* sha256)
+        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)), partial_(path_ + ".td") {}
+
+    void join(sWaiter waiter) { waiters_.push_back(std::move(waiter)); }
+    void leave(const void* who) {
+        for (auto waiter = waiters_.begin(); waiter != waiters_.end(); ++waiter) {
+            if (waiter->who == who) {
+                waiters_.erase(waiter);
+                return;
+            }
+        }
+    }
 
     bool openPartial() {
         if (!cUtil::makeSureDirExistsU8(partial_.buffer))
@@ -95,8 +110,14 @@ public:
     const cString& partial() const { return partial_; }
 
     void onProgress(sDownloadArgs* args, void* /*userData*/) {
-        if (onProgress_ && args)
-            onProgress_(args->received, args->total);
+        if (!args)
+            return;
+        // A waiter may leave from its own progress handler.
+        const std::vector<sWaiter> waiters = waiters_;
+        for (const sWaiter& waiter : waiters) {
+            if (waiter.onProgress)
+                waiter.onProgress(args->received, args->total);
+        }
     }
     void onSuccess(sDownloadArgs* /*args*/, void* /*userData*/) {
         const cString written = stream_->digest();
@@ -121,13 +142,15 @@ public:
         finish(result);
     }
 
-    // Ends the download: no partial file stays, the name may be fetched again, the owner hears of it,
+    // Ends the download: no partial file stays, the name may be fetched again, every waiter hears of it,
     // and this object goes.
     void finish(const sCacheDownloadResult& result) {
-        const auto onDone = std::move(onDone_);
+        const std::vector<sWaiter> waiters = std::move(waiters_);
         abandon();
-        if (onDone)
-            onDone(result);
+        for (const sWaiter& waiter : waiters) {
+            if (waiter.onDone)
+                waiter.onDone(result);
+        }
     }
     // Ends the download without telling anyone: the engine is stopping and the owner is gone.
     void abandon() {
@@ -155,8 +178,7 @@ private:
     cString path_;
     cString partial_;
     cOwner<cDigestingFile> stream_;
-    std::function<void(int, int)> onProgress_;
-    std::function<void(const sCacheDownloadResult&)> onDone_;
+    std::vector<sWaiter> waiters_;
 };
 
 bool isHttps(const char* url) {
@@ -188,11 +210,19 @@ void abandonCacheDownloads() {
         running().begin()->second->abandon();
 }
 
-bool startCacheDownload(const char* url, const char* name, const char* sha256,
+void leaveCacheDownload(const char* name, const void* waiter) {
+    const auto download = running().find(name ? name : "");
+    if (download != running().end())
+        download->second->leave(waiter);
+}
+
+void startCacheDownload(const char* url, const char* name, const char* sha256, const void* waiter,
                         std::function<void(int received, int total)> onProgress,
                         std::function<void(const sCacheDownloadResult&)> onDone) {
-    if (isCacheDownloadRunning(name))
-        return false;
+    if (const auto joined = running().find(name ? name : ""); joined != running().end()) {
+        joined->second->join({waiter, std::move(onProgress), std::move(onDone)});
+        return;
+    }
     sCacheDownloadResult refused;
     if (!name || !isSinglePathPart(name)) {
         refused.failure = eDownloadFailure::kFile;
@@ -204,21 +234,22 @@ bool startCacheDownload(const char* url, const char* name, const char* sha256,
     if (refused.failure != eDownloadFailure::kNone) {
         if (onDone)
             onDone(refused);
-        return true;
+        return;
     }
-    auto* download = new cCacheDownload(name, sha256, std::move(onProgress), std::move(onDone));
+    auto* download = new cCacheDownload(name, sha256);
+    download->join({waiter, std::move(onProgress), std::move(onDone)});
     running()[name] = download;
     if (!download->openPartial()) {
         sCacheDownloadResult failed;
         failed.failure = eDownloadFailure::kFile;
-        failed.reason = cString::format("%s could not be written", download->partial().buffer);
+        failed.reason = cString::format("%s could not be written: %s", download->partial().buffer,
+                                        cUtil::lastFileErrorText().buffer);
         download->finish(failed);
-        return true;
+        return;
     }
     gHttp->downloadAsync(
         url, HTTP_GET, nullptr, download->stream(), kDownloadTimeout, HTTP_FOLLOW_REDIRECTS, 0, download,
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onProgress),
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));
-    return true;
 }

@@ -27,14 +27,19 @@ struct sCacheDownloadResult {
     cString path;   // the cached file (on success)
 };
 
+// The one registry of downloads into the cache: one transfer per name, however many wait for it.
 // Fetches url into the cache under name (a single path part): the bytes go to "<name>.td", are
 // checked against sha256 (hex, any case; "" skips the check) and only then take the cached name, so a
-// cached file is always whole; a failed download leaves nothing behind. onProgress gets bytes received
-// and the size the server announced (0 when unknown); onDone runs once, on the UI thread (at once when
-// the download cannot start). False, and neither is ever called, while name is being fetched already.
-bool startCacheDownload(const char* url, const char* name, const char* sha256,
+// cached file is always whole; a failed download leaves nothing behind. A waiter that asks for a name
+// being fetched already joins that transfer. onProgress gets bytes received and the size the server
+// announced (0 when unknown); onDone runs once per waiter, on the UI thread (at once when the download
+// cannot start), and hands it the cached path. waiter only names the caller for leaveCacheDownload.
+void startCacheDownload(const char* url, const char* name, const char* sha256, const void* waiter,
                         std::function<void(int received, int total)> onProgress,
                         std::function<void(const sCacheDownloadResult&)> onDone);
+// Stops waiting: waiter hears nothing more of name's download, which goes on for whoever else waits
+// and still fills the cache.
+void leaveCacheDownload(const char* name, const void* waiter);
 // Whether name is being fetched now.
 [[nodiscard]] bool isCacheDownloadRunning(const char* name);
 // Forgets every download in flight, deleting their partial files, without telling their owners. For

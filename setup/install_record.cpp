@@ -7,6 +7,7 @@
 #include "setup/data_folder.h"
 #include "setup/path_part.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,29 +54,56 @@ bool loadInstallRecord(const char* path, sInstallRecord& out) {
     record.version = document->getString("version", "");
     record.entry = document->getString("entry", "");
     record.location = document->getString("location", "");
+    record.job = document->getString("job", "");
+    bool checked = true;
     if (const cList* files = document->getList("files")) {
         for (int i = 0; i < files->getCount(); ++i) {
             const cTable* file = files->getTable(i);
             const char* relative = file ? file->getString("path") : nullptr;
-            if (isRelativePathInside(relative))
-                record.files.emplace_back(relative);
+            if (!isRelativePathInside(relative))
+                continue;
+            record.files.emplace_back(relative);
+            sFileCheck check;
+            check.sha256 = file->getString("sha256", "");
+            check.size = check.sha256.length > 0 ? file->getInt64("size", -1) : -1;
+            checked = checked && (check.size >= 0 || relative[std::strlen(relative) - 1] == '/');
+            record.checks.push_back(std::move(check));
         }
     }
+    if (!checked)
+        record.checks.clear();
     out = std::move(record);
     return true;
 }
 
-bool saveInstallRecord(const char* path, const sInstallRecord& record) {
-    if (!path || !*path || !cUtil::makeSureDirExistsU8(path))
-        return false;
+cString installRecordText(const sInstallRecord& record) {
     cOwner<cTable> document(createTable());
     document->addString("version", record.version.buffer, record.version.length);
     document->addString("entry", record.entry.buffer, record.entry.length);
     document->addString("location", record.location.buffer, record.location.length);
+    if (record.job.length > 0)
+        document->addString("job", record.job.buffer, record.job.length);
+    const bool checked = record.checks.size() == record.files.size();
     cList* files = document->addList("files");
-    for (const cString& file : record.files)
-        files->addTable()->addString("path", file.buffer, file.length);
-    return document->saveJson(path, true, "utf8");
+    for (size_t i = 0; i < record.files.size(); ++i) {
+        cTable* file = files->addTable();
+        file->addString("path", record.files[i].buffer, record.files[i].length);
+        if (checked && record.checks[i].size >= 0) {
+            file->addInt64("size", record.checks[i].size);
+            file->addString("sha256", record.checks[i].sha256.buffer, record.checks[i].sha256.length);
+        }
+    }
+    return cString(document->toJson(true));
+}
+
+bool saveInstallRecord(const char* path, const sInstallRecord& record, cString* why) {
+    if (!path || !*path || !cUtil::makeSureDirExistsU8(path)) {
+        if (why)
+            *why = cUtil::lastFileErrorText();
+        return false;
+    }
+    const cString text = installRecordText(record);
+    return cUtil::saveFileAtomicallyU8(path, text.buffer, static_cast<size_t>(text.length), why);
 }
 
 bool loadProductInstallRecord(int appid, const char* platform, const char* root, const char* rowName,

@@ -2,7 +2,15 @@
 
 #include "core/string/string.h"
 
+#include <cstdint>
 #include <vector>
+
+// What an installed file was when it was placed, so an uninstall can tell a file the user has changed
+// since (kept) from ours (removed). Records written before these were kept have none: size -1.
+struct sFileCheck {
+    int64_t size = -1;
+    cString sha256; // lower-case hex
+};
 
 // What one install put where, kept on disk per product and plug-in row so that an update or an
 // uninstall knows the installed version and can remove exactly those files. Plain data; the functions
@@ -13,6 +21,11 @@ struct sInstallRecord {
     cString location; // the plug-in folder at install time; "" when the record has none
     // Relative to location, '/' separators, folders ending in '/', in the order they were written.
     std::vector<cString> files;
+    // One per entry of files when the record has them (folders get the empty check); empty otherwise.
+    std::vector<sFileCheck> checks;
+    // The job that wrote the record, so recovery after a crash can tell whether that job got as far as
+    // its record; "" in records written before jobs had ids.
+    cString job;
 };
 
 // The record of a product's row: <roaming>/qelvo/qelvo/install/<appid>-<platform>/<row>/install.json.
@@ -23,12 +36,16 @@ struct sInstallRecord {
 // <roaming>/qelvo/qelvo/install/<row>/install.json; "" for a name that is not a single path part.
 [[nodiscard]] cString sharedInstallRecordPath(const char* rowName);
 
+// The record as its file holds it: formatted JSON, UTF-8.
+[[nodiscard]] cString installRecordText(const sInstallRecord& record);
 // Reads a record. False when the file is missing or not a JSON object; then out is untouched. A file
 // path that would leave the plug-in folder ("../x", "/etc/x", "C:x") is dropped, so an uninstall never
 // reaches outside it.
 [[nodiscard]] bool loadInstallRecord(const char* path, sInstallRecord& out);
-// Writes a record, formatted, creating its folders. False when it cannot be written.
-[[nodiscard]] bool saveInstallRecord(const char* path, const sInstallRecord& record);
+// Writes a record, formatted, creating its folders; it replaces the old one atomically, so a crash
+// leaves either. False, with why (when not null) saying what the system answered, when it cannot be
+// written.
+[[nodiscard]] bool saveInstallRecord(const char* path, const sInstallRecord& record, cString* why = nullptr);
 
 // The record of a product's row: its own, else a shared one whose files all lie in the product's root
 // folder (so a record written before products had their own folders is still found, and another

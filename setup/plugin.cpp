@@ -3,6 +3,11 @@
 #include "setup/host_discovery.h"
 #include "setup/install_record.h"
 #include "setup/product.h"
+#include "setup/row_job.h"
+
+cPlugin::~cPlugin() {
+    delete job;
+}
 
 void cPlugin::detectHost() {
     loadInstallRecord();

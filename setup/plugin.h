@@ -5,6 +5,7 @@
 #include <vector>
 
 class cProduct;
+class cRowJob;
 class cVersion;
 
 // What a plug-in row's flags say.
@@ -31,6 +32,7 @@ enum ePluginFailure : int {
     kPluginFailUnpack = 3,   // the package could not be unpacked into, or removed from, the host's folder
     kPluginFailFile = 4,     // the download cache could not be written
     kPluginFailNoHost = 5,   // the row's host application was not found
+    kPluginFailCancelled = 6, // the user stopped it; everything was put back as it was
 };
 
 // One plug-in row: one version of the product's host application, where that host is, and what of the
@@ -39,6 +41,13 @@ enum ePluginFailure : int {
 class cPlugin {
 public:
     explicit cPlugin(cProduct* owner) : product(owner) {}
+    cPlugin(const cPlugin&) = delete;
+    cPlugin& operator=(const cPlugin&) = delete;
+    // Ends a job still held (the engine is stopping): it hears nothing more.
+    ~cPlugin();
+
+    // Whether a job of this row is under way: fetching its package, queued, or running.
+    [[nodiscard]] bool busy() const { return job != nullptr; }
 
     // Finds the host: the install record first (which may name it), then host discovery. The caller
     // redraws the row.
@@ -67,11 +76,10 @@ public:
     // are cleared when a new one starts.
     int failure = kPluginFailNone;
     cString failureReason;
-    bool downloading = false; // the selected version's package is being fetched for this row
-    // An update in progress: the version to install once the old one is gone, and the old version,
-    // put back from the cache should the new one fail. Null and "" otherwise.
-    cVersion* updateTo = nullptr;
-    cString replacedVersion;
+    // What the last job that ended wants a person to know beside its result (files it kept because the
+    // user changed them); "" for nothing.
+    cString notice;
+    cRowJob* job = nullptr;  // the job under way, owned; null when there is none
     cProduct* const product; // the owner
     void* row = nullptr;     // the list item showing this row, kept by the list adapter; null when hidden
 };

@@ -5,7 +5,6 @@
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "setup/path_part.h"
-#include "setup/qvsetup.h"
 #include "setup/qvsetup_event.h"
 
 namespace {
@@ -19,21 +18,26 @@ void cProduct::requestUpdate() {
     body->addInt("appid", appid);
     body->addString("platform", platform.buffer);
     body->addInt("api_version", kApiVersion);
-    gQvSetup.postJson("/assets/update", body.get(), this,
-                      new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateReply),
-                      new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateFailed));
+    auto* onReply = new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateReply);
+    auto* onFailure = new cMemberDelegate<cProduct, cTable>(this, &cProduct::onUpdateFailed);
+    if (!services_.request) {
+        onReply->release();
+        onFailure->release();
+        return;
+    }
+    services_.request("/assets/update", body.get(), this, onReply, onFailure);
 }
 
 void cProduct::onUpdateReply(cTable* reply, void* /*userData*/) {
     if (reply)
         parseUpdateInfo(*reply);
-    if (gQvSetup.event)
-        gQvSetup.event->onUpdateChecked(0);
+    if (cQvSetupEvent* sink = events())
+        sink->onUpdateChecked(0);
 }
 
 void cProduct::onUpdateFailed(cTable* /*failure*/, void* /*userData*/) {
-    if (gQvSetup.event)
-        gQvSetup.event->onUpdateChecked(1);
+    if (cQvSetupEvent* sink = events())
+        sink->onUpdateChecked(1);
 }
 
 void cProduct::parseUpdateInfo(const cTable& reply) {
@@ -75,8 +79,8 @@ void cProduct::selectVersion(int index) {
         return;
     selectedVersion = index;
     refreshUpdateFlags();
-    if (gQvSetup.event)
-        gQvSetup.event->onProductChanged(this);
+    if (cQvSetupEvent* sink = events())
+        sink->onProductChanged(this);
 }
 
 cVersion* cProduct::getSelectedVersion() const {

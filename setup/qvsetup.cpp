@@ -12,6 +12,7 @@
 #include "setup/command_line.h"
 #include "setup/data_folder.h"
 #include "setup/download_cache.h"
+#include "setup/job_journal.h"
 #include "setup/path_part.h"
 #include "setup/qvsetup_event.h"
 
@@ -92,6 +93,9 @@ void cQvSetup::start(const cStringList& arguments, const char* programFileName, 
     programFileName_ = programFileName ? programFileName : "";
     sign = signFromFileName(programFileName_.buffer);
     event = sink;
+    // Before any row reads its record: a job cut off last time is undone (or finished) first, so every
+    // row shows what is really on disk.
+    recovered = recoverInterruptedJobs();
     loadServerDirectory(builtinServers);
     requestCatalogue();
 }
@@ -121,7 +125,6 @@ void cQvSetup::shutdown() {
     getAsyncMgr()->stop();
     // No completion arrives once the task system has stopped: what waited for one is let go.
     abandonCacheDownloads();
-    abandonPackageWaits();
     products.clear();
     servers.clear();
 }
@@ -170,6 +173,17 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
         // The loop is gone (the engine is stopping): nobody waits for the answer any more.
         delete unsent;
     }
+}
+
+sProductServices cQvSetup::productServices() {
+    sProductServices services;
+    services.request = [this](const char* path, cTable* body, void* userData, cDelegate<cTable>* onSuccess,
+                              cDelegate<cTable>* onError) { postJson(path, body, userData, onSuccess, onError); };
+    services.events = [this] { return event; };
+    services.noteFailure = [this](const char* reason) { noteNetworkFailure(reason); };
+    services.sign = sign;
+    services.filePauseMs = filePauseMs;
+    return services;
 }
 
 void cQvSetup::noteNetworkFailure(const cTable* failure) {
@@ -232,7 +246,7 @@ void cQvSetup::loadProducts(const cTable& reply) {
     if (!list)
         return;
     for (int i = 0; i < list->getCount(); ++i) {
-        auto product = std::make_unique<cProduct>();
+        auto product = std::make_unique<cProduct>(productServices());
         if (const cTable* entry = list->getTable(i)) {
             product->appid = entry->getInt("appid", 0);
             product->platform = entry->getString("platform", "");

@@ -50,6 +50,10 @@ public:
     // Without a chosen server the request fails the same way, on a later turn of the message loop.
     void postJson(const char* path, cTable* args, void* userData, cDelegate<cTable>* onSuccess,
                   cDelegate<cTable>* onError);
+    // What a product made by this controller is handed: requests through postJson, events to the front
+    // end's sink, failures into lastNetworkError, the sign tag and the pause after each file.
+    [[nodiscard]] sProductServices productServices();
+
     // Records why a request or download failed, for the front end to say.
     void noteNetworkFailure(const cTable* failure);
     void noteNetworkFailure(const char* reason);
@@ -75,8 +79,11 @@ public:
     // Why the last request or download failed (the HTTP client's reason); "" until one fails.
     cString lastNetworkError;
     // The pause after each file an install places or an uninstall removes, so a front end can show every
-    // file name as it goes. Benchmarks set it to 0 to measure the work alone.
+    // file name as it goes. Products take it when they are made; benchmarks and the command line set 0.
     unsigned filePauseMs = 10;
+    // What start-up found and mended of jobs that a stopped or crashed run left half done (one line each,
+    // for a front end to say once); empty when there was nothing.
+    std::vector<cString> recovered;
     // The draw the server choice splits by weight; null uses the runtime's rand(), seeded at start.
     // Tests set it to pin the choice.
     int (*drawServer)() = nullptr;

@@ -4,14 +4,13 @@
 
 #include "core/util/util.h"
 #include "setup/download_cache.h"
-#include "setup/qvsetup.h"
 #include "setup/qvsetup_event.h"
 
 namespace {
 
 void showUpdateLog(cProduct* product) {
-    if (gQvSetup.event)
-        gQvSetup.event->onShowUpdateLog(product);
+    if (cQvSetupEvent* events = product->events())
+        events->onShowUpdateLog(product);
 }
 
 } // namespace
@@ -28,13 +27,16 @@ void cProduct::loadUpdateLog() {
         showUpdateLog(this);
         return;
     }
+    if (isCacheDownloadRunning(version->logname2.buffer))
+        return;
     // The completion fills the version asked for, whichever is selected by the time it arrives.
     // Products and their versions live until the engine stops, and a stopping engine drops the
     // completions it has not delivered, so neither pointer outlives what it names.
-    (void)startCacheDownload(version->logurl2.buffer, version->logname2.buffer, "", nullptr,
+    startCacheDownload(version->logurl2.buffer, version->logname2.buffer, "", version, nullptr,
                              [this, version](const sCacheDownloadResult& result) {
                                  if (result.failure != eDownloadFailure::kNone) {
-                                     gQvSetup.noteNetworkFailure(result.reason.buffer);
+                                     if (services().noteFailure)
+                                         services().noteFailure(result.reason.buffer);
                                      return;
                                  }
                                  version->parseLog(result.path.buffer);

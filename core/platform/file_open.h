@@ -14,6 +14,11 @@ std::FILE* openFile(const char* path, const char* mode, bool utf8);
 // Moves a file's position to offset bytes from its start; 64-bit on every platform.
 bool seekFile(std::FILE* file, int64_t offset);
 
+// Flushes the runtime's buffer and asks the system to put the file's bytes on the disk, so a rename
+// that follows cannot leave a name pointing at a file whose content was lost in a crash. False when
+// either step fails (the disk is full, say); the system's reason is left as the last error.
+bool syncFile(std::FILE* file);
+
 // Creates path (UTF-8) as a new file open for binary writing. Null when anything is there already,
 // a symbolic link included (which is never followed), or the file cannot be made.
 std::FILE* createNewFile(const char* path);

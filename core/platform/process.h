@@ -24,6 +24,13 @@ std::vector<std::string> commandLineArguments();
 // elsewhere the arguments are joined, each quoted when it holds white space).
 std::string commandLineText();
 uint32_t processId();
+// From now on the user's requests to stop the program (Ctrl+C and termination signals; on Windows Ctrl+C,
+// Ctrl+Break and closing the console) are counted instead of ending it: the program polls
+// interruptCount() and winds down. A second request ends the process at once with status 130. When
+// the console is closing, Windows ends the process once the handler returns, so the handler gives the
+// program a few seconds to wind down first.
+void watchInterrupts();
+int interruptCount();
 // The value of an environment variable, in UTF-8 on every platform; "" when it is unset.
 std::string environmentVariable(const char* name);
 

@@ -62,6 +62,11 @@ public:
     // backslashes are plain characters, empty arguments are dropped.
     [[nodiscard]] static cStringList splitCommandLine(const char* text);
     [[nodiscard]] static uint32_t getProcessId();
+    // Counts the user's requests to stop the program (Ctrl+C, SIGTERM; on Windows also Ctrl+Break and
+    // closing the console) from now on instead of ending it, for a program that winds down cleanly;
+    // a second request ends it at once with status 130. interruptCount() says how many came.
+    static void watchInterrupts();
+    [[nodiscard]] static int interruptCount();
     // Milliseconds since the system started; wraps after 49.7 days.
     [[nodiscard]] static uint32_t getTickCount();
     static void sleep(uint32_t milliseconds);
@@ -106,6 +111,16 @@ public:
     [[nodiscard]] static bool renameFileU8(const char* source, const char* destination, bool overwrite);
     [[nodiscard]] static bool deleteFile(const char* path);
     [[nodiscard]] static bool deleteFileU8(const char* path);
+    // Replaces path with size bytes of data so that it is either wholly the old file or wholly the new
+    // one, whatever happens meanwhile: written beside it, put on the disk, then renamed over it. False,
+    // with the old file (or none) left in place and why (when not null) saying what the system answered,
+    // when any step fails.
+    [[nodiscard]] static bool saveFileAtomicallyU8(const char* path, const void* data, size_t size,
+                                                   cString* why);
+    // Why the file call that has just failed on this thread failed, in words for a message ("access
+    // denied", "the disk is full", "in use by another program", or the system's own); "failed" when the
+    // system says nothing. Read it right after the failed call.
+    [[nodiscard]] static cString lastFileErrorText();
     // Whether another program holds the existing file open so that it can be neither written over nor
     // deleted: on Windows a handle that shares write or delete access (a running host's loaded plug-in,
     // say). Opens lock nothing on POSIX, where only a running program's own image counts.
@@ -165,6 +180,9 @@ public:
     [[nodiscard]] static bool isRunningW(const qvwchar* name);
     [[nodiscard]] static bool isFileRunning(const char* path);
     [[nodiscard]] static bool isFileRunningU8(const char* path);
+    // Whether a process with that id runs now, this one included. In doubt (the list cannot be read)
+    // the answer is yes.
+    [[nodiscard]] static bool isProcessAlive(uint32_t id);
     [[nodiscard]] static bool isFileRunningW(const qvwchar* path);
     // The full path, links resolved, of the executable file called name that PATH finds first; "" when
     // there is none. POSIX only (Windows answers "").

@@ -6,6 +6,7 @@
 #include "core/base/owner.h"
 #include "core/platform/file_open.h"
 #include "core/platform/files.h"
+#include "core/platform/process.h"
 #include "core/util/text_forms.h"
 
 #include <cstdio>
@@ -249,6 +250,41 @@ bool cUtil::deleteFile(const char* path) {
 
 bool cUtil::deleteFileU8(const char* path) {
     return path && *path && platform::deleteFile(path);
+}
+
+bool cUtil::saveFileAtomicallyU8(const char* path, const void* data, size_t size, cString* why) {
+    const auto failed = [why](const char* text) {
+        if (why)
+            *why = text && *text ? text : "failed";
+        return false;
+    };
+    if (!path || !*path || (!data && size > 0))
+        return failed("no file named");
+    // The temporary name carries the process id, so two processes saving the same file never share it.
+    const std::string temporary = std::string(path) + "." + std::to_string(platform::processId()) + ".tmp";
+    {
+        cFileOwner file(platform::openFile(temporary.c_str(), "wb", true));
+        if (!file)
+            return failed(platform::lastFileError().text.c_str());
+        const bool written = (size == 0 || std::fwrite(data, 1, size, file.get()) == size) &&
+                             platform::syncFile(file.get());
+        if (!written) {
+            const platform::sFileError cause = platform::lastFileError();
+            file.reset();
+            (void)platform::deleteFile(temporary.c_str());
+            return failed(cause.text.c_str());
+        }
+    }
+    if (platform::renameFile(temporary.c_str(), path, true))
+        return true;
+    const platform::sFileError cause = platform::lastFileError();
+    (void)platform::deleteFile(temporary.c_str());
+    return failed(cause.text.c_str());
+}
+
+cString cUtil::lastFileErrorText() {
+    const platform::sFileError why = platform::lastFileError();
+    return cString(why.text.empty() ? "failed" : why.text.c_str());
 }
 
 bool cUtil::renameFileU8(const char* source, const char* destination, bool overwrite) {

@@ -117,6 +117,14 @@ uint32_t cUtil::getProcessId() {
     return qv::platform::processId();
 }
 
+void cUtil::watchInterrupts() {
+    qv::platform::watchInterrupts();
+}
+
+int cUtil::interruptCount() {
+    return qv::platform::interruptCount();
+}
+
 uint32_t cUtil::getTickCount() {
     return qv::platform::tickCount();
 }

@@ -54,6 +54,19 @@ bool fileRunning(std::string path) {
 
 } // namespace
 
+bool cUtil::isProcessAlive(uint32_t id) {
+    if (id == platform::processId())
+        return true;
+    std::vector<platform::sProcess> processes;
+    if (!platform::listProcesses(processes))
+        return true;
+    for (const platform::sProcess& process : processes) {
+        if (process.id == id)
+            return true;
+    }
+    return false;
+}
+
 bool cUtil::isRunning(const char* name) {
     return running(utf8FromNarrow(name));
 }

@@ -122,6 +122,16 @@ bool cExtractor::extractAll(const char* folder, void* param, cDelegate<sZipArgs>
     return result;
 }
 
+bool cExtractor::hasEntry(const char* name) {
+    if (!name || !findStart())
+        return false;
+    if (locate(name))
+        return true;
+    if (error_.rfind("the archive holds no entry named ", 0) == 0)
+        error_.clear();
+    return false;
+}
+
 bool cExtractor::extractFile(const char* path, const char* name) {
     if (!path || !*path || !name) {
         error_ = "no target path or entry name given";

@@ -30,6 +30,9 @@ public:
 
     [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate);
     [[nodiscard]] bool extractFile(const char* path, const char* name);
+    // Whether an entry called name (ASCII case ignored) is there. False with error empty when it is not,
+    // with error set when the archive cannot be read far enough to tell.
+    [[nodiscard]] bool hasEntry(const char* name);
 
 private:
     enum class eOutcome { Written, Skipped, Failed };

@@ -43,6 +43,9 @@ public:
     // with false at the first entry that fails; entries already written stay. False also when no entry
     // was written at all.
     [[nodiscard]] virtual bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) = 0;
+    // Whether the archive holds an entry called name (ASCII case ignored). False with lastError() empty
+    // when it simply does not, with lastError() saying why when the archive cannot be read to tell.
+    [[nodiscard]] virtual bool hasEntry(const char* name) = 0;
     // Why the last open, addFile, extractFile or extractAll failed, in UTF-8, for a message to the user:
     // the entry and the cause ("docs/a.txt: could not replace /x/docs/a.txt: in use by another program",
     // "../x: refused, it would be written outside the destination folder", "b.txt: damaged, CRC

@@ -81,6 +81,15 @@ bool cZipImp::extractAll(const char* folder, void* param, cDelegate<sZipArgs>* d
                       .extractAll(folder, param, delegate));
 }
 
+bool cZipImp::hasEntry(const char* name) {
+    if (!reader_.isOpen()) {
+        error_ = "no archive is open for reading";
+        return false;
+    }
+    error_.clear();
+    return qv::zip::cExtractor(reader_.get(), *reader_.file(), reader_.start(), error_).hasEntry(name);
+}
+
 cZip* createZip() {
     return new cZipImp();
 }

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] bool addFile(const char* name, const char* source) override;
     [[nodiscard]] bool extractFile(const char* path, const char* name) override;
     [[nodiscard]] bool extractAll(const char* folder, void* param, cDelegate<sZipArgs>* delegate) override;
+    [[nodiscard]] bool hasEntry(const char* name) override;
     [[nodiscard]] const char* lastError() const override { return error_.c_str(); }
 
 private:

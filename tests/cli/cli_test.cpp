@@ -261,18 +261,16 @@ TEST_F(CliTest, UpdateReplacesTheVersionAndLogsReadInEitherLanguage) {
 }
 
 TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
-    // A cached package is used as it is, so a damaged one in the cache is what the install meets.
+    // A damaged package in the cache is fetched again rather than failing every install of its version.
     const std::string cached = home_.file("config/qelvo/qelvo/update/sketch-tools-2.0.0.zip");
     fs::create_directories(fs::path(cached).parent_path());
     std::ofstream(cached) << "not a zip archive";
     const sChildResult install = cli({"install", "1010", "SketchUp 2023", "--json"});
-    EXPECT_EQ(install.exitCode, 7);
-    expectOneReasonLine(install,
-                        "sketch-tools-2.0.0.zip is not a readable zip archive: no central directory");
-    EXPECT_EQ(parseJson(install.out)->getInt("code", 0), 7);
+    EXPECT_EQ(install.exitCode, 0) << install.err;
     const sChildResult shown = cli({"show", "1010", "--json"});
     const cOwner<cTable> product = parseJson(shown.out);
-    EXPECT_STREQ(product->getList("rows")->getTable(0)->getString("state", ""), "not_installed");
+    EXPECT_STREQ(product->getList("rows")->getTable(0)->getString("state", ""), "installed");
+    EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
 
     // A whole package meets a folder where one of its files goes: the reason names the file and why.
     fs::remove(cached);

@@ -4,6 +4,7 @@
 #include "setup/download_cache.h"
 #include "setup/install_record.h"
 #include "setup/qvsetup_event.h"
+#include "setup/row_job.h"
 #include "support/held_file.h"
 #include "support/wine.h"
 
@@ -40,7 +41,7 @@ protected:
     // Runs the loop until the row has nothing queued, running or downloading.
     bool finish(const cPlugin& plugin) {
         // A done handler that queues the next step (an update's install) makes the row busy again at once.
-        return runUntil([&] { return plugin.state == kPluginIdle && !plugin.downloading; });
+        return runUntil([&] { return plugin.state == kPluginIdle && !plugin.busy(); });
     }
     // Installs the product's first version into the row and waits for the job to end.
     bool installFirstVersion(cProduct& owner, cPlugin& plugin) {
@@ -63,8 +64,18 @@ protected:
         return indexes;
     }
     static std::string cached(const char* name) { return downloadCachePath(name).buffer; }
+    static void forgetDigest(const char* name) {
+        for (const auto& owner : gQvSetup.products) {
+            for (const auto& version : owner->versions) {
+                if (version->filename == cString(name))
+                    version->sha256 = "";
+            }
+        }
+    }
     // A zip in the download cache under name, from files given as (entry name, content).
+    // The server's digest is of its own package, so the versions that name it forget theirs.
     void cachePackage(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        forgetDigest(name);
         const std::string sources = machine_.scratch("sources");
         fs::create_directories(fs::u8path(sources));
         fs::create_directories(fs::u8path(cached(name)).parent_path());
@@ -92,7 +103,8 @@ TEST_F(InstallTest, DownloadThenInstallThenUninstall) {
     ASSERT_FALSE(fs::exists(fs::u8path(package)));
 
     sketch.install(&su, true);
-    EXPECT_TRUE(su.downloading);
+    ASSERT_TRUE(su.busy());
+    EXPECT_EQ(su.job->step(), eJobStep::kFetching);
     EXPECT_EQ(su.state, kPluginIdle) << "a download does not make the row wait";
     ASSERT_TRUE(finish(su));
     EXPECT_EQ(su.failure, kPluginFailNone) << su.failureReason.buffer;
@@ -176,6 +188,7 @@ TEST_F(InstallTest, AFolderEntryIsRecordedWithItsSlashAndRemovedAfterItsFiles) {
     cProduct& sketch = product(1010);
     cPlugin& su = row(sketch, "SketchUp 2023");
     fs::create_directories(fs::u8path(cached(sketch.getSelectedVersion()->filename.buffer)).parent_path());
+    forgetDigest(sketch.getSelectedVersion()->filename.buffer);
     fs::copy_file(fs::u8path(QV_SETUP_TEST_DATA "/folder-entry.zip"),
                   fs::u8path(cached(sketch.getSelectedVersion()->filename.buffer)));
     sketch.install(&su, false);
@@ -283,12 +296,47 @@ TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
         EXPECT_FALSE(fs::exists(fs::u8path(installRecordPath(1011, "sketchup", "SketchUp 2023").buffer)));
     }
 
-    // Not a zip at all.
-    std::ofstream(fs::u8path(cached(name)), std::ios::binary) << "not a zip";
+    // A damaged entry, where nothing tells whether the cache or the server is at fault: the reason says
+    // how to get a fresh copy.
+    const std::string big(64 * 1024, 'q');
+    cachePackage(name, {{"big.txt", big}});
+    {
+        std::fstream file(fs::u8path(cached(name)), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file << "damage";
+    }
     sketch.install(&su, false);
     ASSERT_TRUE(finish(su));
     EXPECT_EQ(su.failure, kPluginFailUnpack);
-    EXPECT_NE(su.failureReason.find("zip"), -1) << su.failureReason.buffer;
+    EXPECT_NE(su.failureReason.find("clearing the download cache fetches it again"), -1)
+        << su.failureReason.buffer;
+    EXPECT_FALSE(fs::exists(fs::u8path(sketchUpPlugins() + "/big.txt")));
+}
+
+// A cached package that cannot be opened, or no longer matches the server's digest, is fetched again
+// once instead of failing every install of its version from then on.
+TEST_F(InstallTest, ADamagedCachedPackageIsFetchedAgainOnce) {
+    cProduct& sketch = product(1011);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const std::string name = sketch.getSelectedVersion()->filename.buffer;
+    const std::string valid = sketch.getSelectedVersion()->sha256.buffer;
+    for (const std::string& content : {std::string("not a zip"), std::string()}) {
+        SCOPED_TRACE(content.empty() ? "another zip" : "not a zip");
+        if (content.empty())
+            cachePackage(name.c_str(), {{"other.txt", "x"}});
+        else
+            cTestMachine::touch(cached(name.c_str()), content);
+        sketch.getSelectedVersion()->sha256 = valid.c_str();
+        requests();
+        sketch.install(&su, false);
+        ASSERT_TRUE(finish(su));
+        EXPECT_EQ(su.failure, kPluginFailNone) << su.failureReason.buffer;
+        EXPECT_EQ(su.flags & kPluginInstalled, kPluginInstalled);
+        EXPECT_EQ(requests().size(), 1U) << "fetched once";
+        EXPECT_EQ(cUtil::getFileSha256(cached(name.c_str()).c_str(), false), cString(valid.c_str()));
+        sketch.uninstall(&su);
+        ASSERT_TRUE(finish(su));
+    }
 }
 
 TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
@@ -329,7 +377,7 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
     }
 }
 
-TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
+TEST_F(InstallTest, AnUpdateThatCannotInstallLeavesTheOldVersion) {
     cProduct& max = product(1001);
     cPlugin& max25 = row(max, "3ds Max 2025");
     ASSERT_TRUE(installFirstVersion(max, max25));
@@ -339,7 +387,7 @@ TEST_F(InstallTest, AnUpdateThatCannotInstallPutsTheOldVersionBack) {
     max.update(&max25);
     ASSERT_TRUE(finish(max25));
     EXPECT_EQ(max25.failure, kPluginFailUnpack);
-    EXPECT_NE(max25.failureReason.find("1.0.0 was put back"), -1) << max25.failureReason.buffer;
+    EXPECT_NE(max25.failureReason.find("JSON"), -1) << max25.failureReason.buffer;
     EXPECT_STREQ(max25.version.buffer, "1.0.0");
     EXPECT_EQ(max25.flags & (kPluginInstalled | kPluginUpdateAvailable),
               kPluginInstalled | kPluginUpdateAvailable);

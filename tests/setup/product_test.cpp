@@ -35,12 +35,10 @@ class ProductTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(machine.fault(), "");
-        gQvSetup.event = &sink;
         product.appid = 1010;
         product.platform = "sketchup";
         product.root = "tessel";
     }
-    void TearDown() override { gQvSetup.event = nullptr; }
 
     void install(const char* row, const char* version) {
         sInstallRecord record;
@@ -58,7 +56,7 @@ protected:
 
     cTestMachine machine;
     cRecordingSink sink;
-    cProduct product;
+    cProduct product{sProductServices{nullptr, [this] { return static_cast<cQvSetupEvent*>(&sink); }, nullptr, "", 0}};
 };
 
 TEST_F(ProductTest, UpdateInfoBuildsVersionsAndRowsAndSelectsTheLastVersion) {

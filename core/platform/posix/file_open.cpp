@@ -1,5 +1,7 @@
 #include "core/platform/file_open.h"
 
+#include <unistd.h>
+
 namespace qv::platform {
 
 // POSIX paths are bytes; the ANSI code page is the locale's narrow encoding, which is also what the
@@ -12,6 +14,10 @@ std::FILE* openFile(const char* path, const char* mode, bool /*utf8*/) {
 
 bool seekFile(std::FILE* file, int64_t offset) {
     return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool syncFile(std::FILE* file) {
+    return file && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
 }
 
 std::FILE* createNewFile(const char* path) {

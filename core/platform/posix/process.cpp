@@ -211,6 +211,31 @@ std::string environmentVariable(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+namespace {
+
+volatile std::sig_atomic_t gInterrupts = 0;
+
+extern "C" void onInterruptSignal(int /*signal*/) {
+    if (gInterrupts > 0)
+        ::_exit(130);
+    gInterrupts = gInterrupts + 1;
+}
+
+} // namespace
+
+void watchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    (void)::sigaction(SIGINT, &action, nullptr);
+    (void)::sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruptCount() {
+    return static_cast<int>(gInterrupts);
+}
+
 uint32_t processId() {
     return static_cast<uint32_t>(::getpid());
 }

@@ -25,6 +25,13 @@ bool seekFile(std::FILE* file, int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+bool syncFile(std::FILE* file) {
+    if (!file || std::fflush(file) != 0)
+        return false;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
 std::FILE* createNewFile(const char* path) {
     if (!path)
         return nullptr;

@@ -174,6 +174,33 @@ std::string environmentVariable(const char* name) {
     return utf8(value.c_str());
 }
 
+namespace {
+
+volatile LONG gInterrupts = 0;
+
+BOOL WINAPI onConsoleControl(DWORD kind) {
+    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
+        return FALSE;
+    if (InterlockedIncrement(&gInterrupts) > 1)
+        ExitProcess(130);
+    if (kind == CTRL_CLOSE_EVENT) {
+        // The system ends the process when this returns (or after about five seconds): wait a little
+        // for the program to roll back what it was doing.
+        Sleep(4000);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void watchInterrupts() {
+    (void)SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+int interruptCount() {
+    return static_cast<int>(gInterrupts);
+}
+
 uint32_t processId() {
     return GetCurrentProcessId();
 }

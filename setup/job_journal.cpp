@@ -1,0 +1,274 @@
+#include "setup/job_journal.h"
+
+#include "core/base/owner.h"
+#include "core/string/array.h"
+#include "core/util/util.h"
+#include "core/value/list.h"
+#include "core/value/table.h"
+#include "setup/data_folder.h"
+#include "setup/install_record.h"
+#include "setup/job_files.h"
+#include "setup/path_part.h"
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace {
+
+const char* const kActionWords[] = {"create", "replace", "remove", "folder"};
+
+bool actionNamed(const char* word, eStepAction& out) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::strcmp(word, kActionWords[i]) == 0) {
+            out = static_cast<eStepAction>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool kindNamed(const char* word, eJobKind& out) {
+    for (const eJobKind kind : {eJobKind::kInstall, eJobKind::kUpdate, eJobKind::kUninstall}) {
+        if (std::strcmp(word, jobKindWord(kind)) == 0) {
+            out = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isHexId(const cString& id) {
+    if (id.length == 0 || id.length > 32)
+        return false;
+    for (int i = 0; i < id.length; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(id.buffer[i])))
+            return false;
+    }
+    return true;
+}
+
+// Whether the job got as far as committing its record.
+bool committed(const sJobJournal& journal) {
+    sInstallRecord record;
+    if (journal.kind == eJobKind::kUninstall)
+        return !loadProductInstallRecord(journal.appid, journal.platform.buffer, journal.root.buffer,
+                                         journal.row.buffer, record);
+    return loadInstallRecord(installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer).buffer,
+                             record) &&
+           record.job == journal.id;
+}
+
+cString describe(const sJobJournal& journal) {
+    switch (journal.kind) {
+    case eJobKind::kInstall:
+        return cString::format("install of %s into %s", journal.to.buffer, journal.row.buffer);
+    case eJobKind::kUpdate:
+        return cString::format("update of %s from %s to %s", journal.row.buffer, journal.from.buffer,
+                               journal.to.buffer);
+    case eJobKind::kUninstall:
+        break;
+    }
+    return cString::format("uninstall of %s from %s", journal.from.buffer, journal.row.buffer);
+}
+
+} // namespace
+
+const char* jobKindWord(eJobKind kind) {
+    switch (kind) {
+    case eJobKind::kInstall:
+        return "install";
+    case eJobKind::kUpdate:
+        return "update";
+    case eJobKind::kUninstall:
+        break;
+    }
+    return "uninstall";
+}
+
+cString newJobId() {
+    static std::atomic<uint32_t> counter{0};
+    static const uint64_t seed = std::random_device()() ^
+                                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t value = seed * 0x9E3779B97F4A7C15ULL + (static_cast<uint64_t>(cUtil::getProcessId()) << 20) +
+                           counter.fetch_add(1);
+    return cString::format("%016llx", static_cast<unsigned long long>(value));
+}
+
+cString jobJournalPath(int appid, const char* platform, const char* row) {
+    const cString record = installRecordPath(appid, platform, row);
+    if (record.length == 0)
+        return record;
+    return cUtil::getFileDir(record.buffer) + cUtil::getPathSeparator() + "journal.json";
+}
+
+cString inFolder(const cString& folder, const char* relative) {
+    const char separator = cUtil::getPathSeparator();
+    cString path = folder;
+    if (path.length > 0 && path.buffer[path.length - 1] != '/' && path.buffer[path.length - 1] != separator)
+        path += separator;
+    for (const char* c = relative; c && *c; ++c)
+        path += *c == '/' ? separator : *c;
+    return path;
+}
+
+cString jobWorkFolder(const sJobJournal& journal) {
+    return inFolder(journal.location, (cString(".qvsetup/") + journal.id).buffer);
+}
+
+cString jobStagePath(const sJobJournal& journal, const char* relative) {
+    return inFolder(jobWorkFolder(journal), (cString("stage/") + relative).buffer);
+}
+
+cString jobBackupPath(const sJobJournal& journal, const char* relative) {
+    return inFolder(jobWorkFolder(journal), (cString("backup/") + relative).buffer);
+}
+
+bool saveJobJournal(const char* path, const sJobJournal& journal, cJobFiles& files) {
+    cOwner<cTable> document(createTable());
+    document->addString("id", journal.id.buffer);
+    document->addInt64("pid", journal.pid);
+    document->addString("operation", jobKindWord(journal.kind));
+    document->addString("from", journal.from.buffer);
+    document->addString("to", journal.to.buffer);
+    document->addInt("appid", journal.appid);
+    document->addString("platform", journal.platform.buffer);
+    document->addString("root", journal.root.buffer);
+    document->addString("row", journal.row.buffer);
+    document->addString("location", journal.location.buffer);
+    // The backups' folder, for a person reading the journal; recovery derives it from the id.
+    document->addString("backups", jobBackupPath(journal, "").buffer);
+    cList* steps = document->addList("steps");
+    for (const sJournalStep& step : journal.steps) {
+        cTable* entry = steps->addTable();
+        entry->addString("path", step.path.buffer);
+        entry->addString("action", kActionWords[static_cast<int>(step.action)]);
+    }
+    cList* prune = document->addList("prune");
+    for (const cString& folder : journal.prune)
+        prune->addString(folder.buffer);
+    return files.save(path, document->toJson(true));
+}
+
+bool loadJobJournal(const char* path, sJobJournal& out) {
+    cOwner<cTable> document(createTable());
+    if (!path || !*path || !document->loadJson(path, "utf8"))
+        return false;
+    sJobJournal journal;
+    journal.id = document->getString("id", "");
+    journal.pid = static_cast<uint32_t>(document->getInt64("pid", 0));
+    journal.from = document->getString("from", "");
+    journal.to = document->getString("to", "");
+    journal.appid = document->getInt("appid", 0);
+    journal.platform = document->getString("platform", "");
+    journal.root = document->getString("root", "");
+    journal.row = document->getString("row", "");
+    journal.location = document->getString("location", "");
+    if (!kindNamed(document->getString("operation", ""), journal.kind) || !isHexId(journal.id) ||
+        journal.location.length == 0)
+        return false;
+    if (const cList* steps = document->getList("steps")) {
+        for (int i = 0; i < steps->getCount(); ++i) {
+            const cTable* entry = steps->getTable(i);
+            sJournalStep step;
+            step.path = entry ? entry->getString("path", "") : "";
+            if (!entry || !isRelativePathInside(step.path.buffer) ||
+                !actionNamed(entry->getString("action", ""), step.action))
+                return false;
+            journal.steps.push_back(std::move(step));
+        }
+    }
+    if (const cList* prune = document->getList("prune")) {
+        for (int i = 0; i < prune->getCount(); ++i) {
+            const char* folder = prune->getString(i);
+            if (!isRelativePathInside(folder))
+                return false;
+            journal.prune.emplace_back(folder);
+        }
+    }
+    out = std::move(journal);
+    return true;
+}
+
+bool rollBackJob(const char* path, const sJobJournal& journal, cJobFiles& files) {
+    bool whole = true;
+    cString firstReason;
+    for (auto step = journal.steps.rbegin(); step != journal.steps.rend(); ++step) {
+        const cString target = inFolder(journal.location, step->path.buffer);
+        bool done = true;
+        switch (step->action) {
+        case eStepAction::kCreate:
+            if (cUtil::isFileExistU8(target.buffer) || cUtil::isSymbolicLinkU8(target.buffer))
+                done = files.remove(target.buffer);
+            break;
+        case eStepAction::kReplace:
+        case eStepAction::kRemove: {
+            // No backup: the job had not moved the file yet, so what is there is the original.
+            const cString backup = jobBackupPath(journal, step->path.buffer);
+            if (cUtil::isFileExistU8(backup.buffer) || cUtil::isSymbolicLinkU8(backup.buffer))
+                done = files.move(backup.buffer, target.buffer, true);
+            break;
+        }
+        case eStepAction::kFolder:
+            (void)files.pruneFolder(target.buffer);
+            break;
+        }
+        if (!done && whole) {
+            whole = false;
+            firstReason = files.reason();
+        }
+    }
+    if (!whole) {
+        // The backups stay where the journal says; the next start tries again.
+        files.keepReason(firstReason);
+        return false;
+    }
+    const cString work = jobWorkFolder(journal);
+    if (!files.removeTree(work.buffer))
+        return false;
+    (void)files.pruneFolder(cUtil::getFileDir(work.buffer).buffer);
+    return files.remove(path);
+}
+
+bool completeJob(const char* path, const sJobJournal& journal, cJobFiles& files) {
+    const cString work = jobWorkFolder(journal);
+    if (!files.removeTree(work.buffer))
+        return false;
+    (void)files.pruneFolder(cUtil::getFileDir(work.buffer).buffer);
+    for (const cString& folder : journal.prune)
+        (void)files.pruneFolder(inFolder(journal.location, folder.buffer).buffer);
+    return files.remove(path);
+}
+
+std::vector<cString> recoverInterruptedJobs() {
+    std::vector<cString> said;
+    const cString folder = dataFolderPath("install");
+    if (!cUtil::isFileExistU8(folder.buffer))
+        return said;
+    cArray<cString, int> found;
+    cUtil::findFilesU8(found, folder.buffer, "journal.json", true, false, true, cUtil::getPathSeparator());
+    for (int i = 0; i < found.count; ++i) {
+        const cString path = folder + found.items[i];
+        sJobJournal journal;
+        if (!loadJobJournal(path.buffer, journal)) {
+            said.push_back(cString::format("%s could not be read; it was left in place", path.buffer));
+            continue;
+        }
+        // Another window or command may be running that job right now.
+        if (journal.pid != cUtil::getProcessId() && cUtil::isProcessAlive(journal.pid))
+            continue;
+        cJobFiles files;
+        const bool finish = committed(journal);
+        const bool done = finish ? completeJob(path.buffer, journal, files) : rollBackJob(path.buffer, journal, files);
+        const cString what = describe(journal);
+        if (done)
+            said.push_back(cString::format("An interrupted %s was %s", what.buffer,
+                                           finish ? "completed" : "rolled back"));
+        else
+            said.push_back(cString::format("An interrupted %s could not be %s: %s", what.buffer,
+                                           finish ? "completed" : "rolled back", files.reason().buffer));
+    }
+    return said;
+}
