@@ -23,7 +23,7 @@ namespace {
 // a time limit of its own, and each ends with an event.
 constexpr int kNoTimeLimit = -1;
 // How often a loop that may be interrupted looks for Ctrl+C.
-constexpr int kInterruptPollMs = 50;
+constexpr int kInterruptPollMs = 5;
 
 // The task that settle() queues behind everything else on the worker: it does nothing there, and its
 // completion, delivered on the UI thread after every completion queued before it, sets the flag.

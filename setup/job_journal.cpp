@@ -40,6 +40,25 @@ bool kindNamed(const char* word, eJobKind& out) {
     return false;
 }
 
+// Whether path is a folder with nothing in it: one the job meant to remove and could not.
+bool isEmptyFolder(const cString& path) {
+    if (!cUtil::isFileExistU8(path.buffer) || cUtil::isSymbolicLinkU8(path.buffer))
+        return false;
+    cArray<cString, int> entries;
+    cUtil::findFilesU8(entries, path.buffer, "", true, true, false, cUtil::getPathSeparator());
+    return entries.count == 0;
+}
+
+// Removes folder when it is empty. False when it is still there and empty (so the journal stays and
+// the next start tries again); a folder that holds something stays, and that is no failure.
+bool prune(cJobFiles& files, const cString& folder) {
+    (void)files.pruneFolder(folder.buffer);
+    if (!isEmptyFolder(folder))
+        return true;
+    files.keepReason(cString::format("could not remove the empty folder %s", folder.buffer));
+    return false;
+}
+
 bool isHexId(const cString& id) {
     if (id.length == 0 || id.length > 32)
         return false;
@@ -212,7 +231,7 @@ bool rollBackJob(const char* path, const sJobJournal& journal, cJobFiles& files)
             break;
         }
         case eStepAction::kFolder:
-            (void)files.pruneFolder(target.buffer);
+            done = prune(files, target);
             break;
         }
         if (!done && whole) {
@@ -226,20 +245,17 @@ bool rollBackJob(const char* path, const sJobJournal& journal, cJobFiles& files)
         return false;
     }
     const cString work = jobWorkFolder(journal);
-    if (!files.removeTree(work.buffer))
+    if (!files.removeTree(work.buffer) || !prune(files, cUtil::getFileDir(work.buffer)))
         return false;
-    (void)files.pruneFolder(cUtil::getFileDir(work.buffer).buffer);
     return files.remove(path);
 }
 
 bool completeJob(const char* path, const sJobJournal& journal, cJobFiles& files) {
     const cString work = jobWorkFolder(journal);
-    if (!files.removeTree(work.buffer))
-        return false;
-    (void)files.pruneFolder(cUtil::getFileDir(work.buffer).buffer);
+    bool tidy = files.removeTree(work.buffer) && prune(files, cUtil::getFileDir(work.buffer));
     for (const cString& folder : journal.prune)
-        (void)files.pruneFolder(inFolder(journal.location, folder.buffer).buffer);
-    return files.remove(path);
+        tidy = prune(files, inFolder(journal.location, folder.buffer)) && tidy;
+    return tidy && files.remove(path);
 }
 
 std::vector<cString> recoverInterruptedJobs() {

@@ -116,9 +116,31 @@ cBackgroundChild::cBackgroundChild(const std::string& program, const std::vector
 }
 
 cBackgroundChild::~cBackgroundChild() {
-    if (pid_ <= 0)
+    if (pid_ <= 0 || status_ >= 0)
         return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+}
+
+bool cBackgroundChild::ended() {
+    if (pid_ <= 0 || status_ >= 0)
+        return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_)
+        return false;
+    status_ = status;
+    return true;
+}
+
+int cBackgroundChild::stop(int signal) {
+    if (pid_ <= 0)
+        return -1;
+    if (status_ < 0) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = status;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }

@@ -26,7 +26,14 @@ public:
     cBackgroundChild& operator=(const cBackgroundChild&) = delete;
 
     [[nodiscard]] bool running() const { return pid_ > 0; }
+    [[nodiscard]] int pid() const { return pid_; }
+    // Whether the program has ended by itself (it is then reaped, and stop() only reports how).
+    [[nodiscard]] bool ended();
+    // Sends signal (unless the program has ended) and waits for the end: the exit code, or -1 when the
+    // signal ended it.
+    int stop(int signal);
 
 private:
     int pid_ = -1;
+    int status_ = -1; // the wait status once reaped
 };

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,6 +73,55 @@ protected:
         EXPECT_EQ(result.err.rfind("qvsetupcli: ", 0), 0U) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
         EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+    }
+
+    // The same words as cli() takes, for a child left running in the background.
+    static std::vector<std::string> withServer(std::vector<std::string> words) {
+        words.insert(words.end(), {"-cacert", server_->certificates().caFile, "-language", "en-WW"});
+        return words;
+    }
+    // A 3ds Max 2025 found through its key.
+    std::string addMax() {
+        const std::string max = home_.file("apps/3ds Max 2025");
+        fs::create_directories(max);
+        std::ofstream(max + "/3dsmax.exe") << "host";
+        std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + max + R"(/"}})";
+        return max;
+    }
+    // Waits until path exists or the child has ended; true when it exists.
+    static bool waitFor(const std::string& path, cBackgroundChild& child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildTimeoutMs);
+        while (!fs::exists(path) && !child.ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return fs::exists(path);
+    }
+    // The row as show reports it (show also mends what a killed command left).
+    static std::string installedVersion(const char* product, const char* row) {
+        const sChildResult shown = cli({"show", product, "--json"});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err;
+        const cOwner<cTable> document = parseJson(shown.out);
+        const cList* rows = document->getList("rows");
+        for (int i = 0; rows && i < rows->getCount(); ++i) {
+            if (std::string(rows->getTable(i)->getString("name", "")) == row)
+                return rows->getTable(i)->getString("installed_version", "");
+        }
+        ADD_FAILURE() << "no row " << row;
+        return "";
+    }
+    // Whether the row's folder holds exactly the given version of the 3ds Max package, and nothing of a
+    // job in progress.
+    static void expectMaxFiles(const std::string& max, const std::string& version) {
+        const std::string package = std::string(QV_DEMO_CATALOGUE) + "/packages/max-tools-" + version;
+        EXPECT_EQ(readAll(max + "/scripts/qvtools.ms"), readAll(package + "/scripts/qvtools.ms"));
+        EXPECT_EQ(readAll(max + "/scripts/qvtools_settings.ms"), readAll(package + "/scripts/qvtools_2025.ms"));
+        EXPECT_FALSE(fs::exists(max + "/.qvsetup"));
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string maxJournal() const {
+        return home_.file("config/qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/journal.json");
     }
 
     static cTempDir* runFolder_;
@@ -337,6 +390,78 @@ TEST_F(CliTest, OnATerminalProgressIsOneLineRedrawn) {
         << install.out;
     EXPECT_NE(install.out.find("\r[####################] Updating [100%]"), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("Installed QELVO Sketch Tools"), std::string::npos);
+}
+
+// Killed at any moment of an install or an update, the command leaves the row wholly old or wholly new
+// by the next start: show (which starts the engine) then finds one or the other, never half.
+TEST_F(CliTest, AKilledInstallOrUpdateLeavesTheRowOldOrNew) {
+    const std::string max = addMax();
+    ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
+    for (const int delayMs : {0, 2, 5, 10, 20, 40}) {
+        SCOPED_TRACE(delayMs);
+        cBackgroundChild update(QV_CLI_PROGRAM, withServer({"update", "1001", "3ds Max 2025", "--pace"}));
+        ASSERT_TRUE(update.running());
+        (void)waitFor(maxJournal(), update);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        (void)update.stop(SIGKILL);
+        const std::string version = installedVersion("1001", "3ds Max 2025");
+        ASSERT_TRUE(version == "1.0.0" || version == "1.1.0") << version;
+        expectMaxFiles(max, version);
+        EXPECT_FALSE(fs::exists(maxJournal()));
+        if (version == "1.1.0") {
+            ASSERT_EQ(cli({"uninstall", "1001", "3ds Max 2025"}).exitCode, 0);
+            ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
+        }
+    }
+
+    const std::string journal = home_.file("config/qelvo/qelvo/install/1010-sketchup/SketchUp 2023/journal.json");
+    const std::string package = std::string(QV_DEMO_CATALOGUE) + "/packages/sketch-tools-2.0.0";
+    for (const int delayMs : {0, 2, 5, 10, 20}) {
+        SCOPED_TRACE(delayMs);
+        cBackgroundChild install(QV_CLI_PROGRAM, withServer({"install", "1010", "SketchUp 2023", "--pace"}));
+        (void)waitFor(journal, install);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        (void)install.stop(SIGKILL);
+        const std::string version = installedVersion("1010", "SketchUp 2023");
+        ASSERT_TRUE(version.empty() || version == "2.0.0") << version;
+        for (const char* file : {"qvsketch.rb", "qvsketch/main.rb"}) {
+            EXPECT_EQ(fs::exists(fs::path(sketchUpPlugins_) / file), !version.empty()) << file;
+            if (!version.empty())
+                EXPECT_EQ(readAll(sketchUpPlugins_ + "/" + file), readAll(package + "/" + file));
+        }
+        EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / ".qvsetup"));
+        if (!version.empty())
+            ASSERT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+    }
+}
+
+// Ctrl+C stops the update at the next file and puts the old version back (exit 130), unless the update
+// had already finished; a second Ctrl+C quits at once and the next start puts things back.
+TEST_F(CliTest, CtrlCRollsTheUpdateBackAndASecondOneQuitsAtOnce) {
+    const std::string max = addMax();
+    ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
+    for (const int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        cBackgroundChild update(QV_CLI_PROGRAM, withServer({"update", "1001", "3ds Max 2025", "--pace"}));
+        ASSERT_TRUE(waitFor(maxJournal(), update));
+        int code = 0;
+        if (presses == 2) {
+            kill(update.pid(), SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        code = update.stop(SIGINT);
+        const std::string version = installedVersion("1001", "3ds Max 2025");
+        if (code == 130)
+            EXPECT_EQ(version, "1.0.0");
+        else
+            EXPECT_EQ(code, 0) << "the update ended before the Ctrl+C was seen";
+        expectMaxFiles(max, version);
+        EXPECT_FALSE(fs::exists(maxJournal()));
+        if (version == "1.1.0") {
+            ASSERT_EQ(cli({"uninstall", "1001", "3ds Max 2025"}).exitCode, 0);
+            ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+#include "setup/engine_world.h"
+
+#include "core/zip/zip.h"
+#include "setup/download_cache.h"
+#include "setup/install_record.h"
+#include "setup/job_files.h"
+#include "setup/job_journal.h"
+#include "setup/qvsetup_event.h"
+#include "setup/row_job.h"
+
+#include <map>
+
+#include "support/wine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a folder holds: every path below it (folders with a trailing '/') and each file's bytes.
+using tTree = std::map<std::string, std::string>;
+
+std::string utf8(const std::u8string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+tTree treeOf(const std::string& folder) {
+    tTree tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(fs::u8path(folder), error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string relative = utf8(fs::relative(it->path(), fs::u8path(folder)).generic_u8string());
+        if (it->is_directory())
+            tree[relative + "/"] = "";
+        else
+            tree[relative] = readFile(utf8(it->path().u8string()));
+    }
+    return tree;
+}
+
+// The files only, outside the job's own work folder: what a committed job whose tidying failed has
+// left is that folder and empty folders, which the next start removes.
+tTree filesOutsideWork(tTree tree) {
+    for (auto it = tree.begin(); it != tree.end();)
+        it = it->first.rfind(".qvsetup", 0) == 0 || it->first.back() == '/' ? tree.erase(it) : std::next(it);
+    return tree;
+}
+
+// The 3ds Max 2025 row of the demo catalogue's first product, in a folder that also holds the user's
+// own files, with packages of the test's own in the download cache: 1.0.0 places a.ms, sub/b.ms and
+// the user's user.ms; 1.1.0 changes a.ms, drops sub/b.ms and user.ms and adds new/c.ms. Both write the
+// product's settings file. No pause between files.
+class RowJobTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addKeyedMax();
+        gQvSetup.filePauseMs = 0;
+        start({}, "QvSetup-Demo", demoServerList());
+        ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+        product_ = gQvSetup.products[static_cast<size_t>(gQvSetup.findProduct(1001, nullptr))].get();
+        for (const auto& plugin : product_->plugins) {
+            if (plugin->name == cString("3ds Max 2025"))
+                row_ = plugin.get();
+        }
+        ASSERT_TRUE(row_);
+        cachePackage(0, {{"a.ms", "a1"}, {"b.ms", "b1"}, {"user.ms", "u1"}},
+                     {{"a.ms", "scripts/a.ms"}, {"b.ms", "scripts/sub/b.ms"}, {"user.ms", "scripts/user.ms"}});
+        cachePackage(1, {{"a.ms", "a2"}, {"c.ms", "c2"}},
+                     {{"a.ms", "scripts/a.ms"}, {"c.ms", "scripts/new/c.ms"}});
+    }
+    void TearDown() override {
+        setJobFileFault(nullptr);
+        gQvSetup.filePauseMs = 10;
+        EngineTest::TearDown();
+    }
+
+    // A package for the version at index, from (entry, content) and its list of (src, dst).
+    void cachePackage(int index, const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::vector<std::pair<std::string, std::string>>& listed) {
+        cVersion& version = *product_->versions[static_cast<size_t>(index)];
+        version.sha256 = "";
+        const std::string path = downloadCachePath(version.filename.buffer).buffer;
+        fs::create_directories(fs::u8path(path).parent_path());
+        std::string list = R"({"packages": [{"name": "3ds Max 2025", "files": [)";
+        for (size_t i = 0; i < listed.size(); ++i)
+            list += std::string(i ? ", " : "") + R"({"src": ")" + listed[i].first + R"(", "dst": ")" +
+                    listed[i].second + "\"}";
+        list += "]}]}";
+        cOwner<cZip> zip(createZip());
+        ASSERT_TRUE(zip->open(path.c_str(), "wb"));
+        std::vector<std::pair<std::string, std::string>> all = entries;
+        all.emplace_back("package.json", list);
+        int n = 0;
+        for (const auto& [entry, content] : all) {
+            const std::string source = cTestMachine::touch(machine_.scratch("src/" + std::to_string(index) + "-" +
+                                                                            std::to_string(n++)),
+                                                           content);
+            ASSERT_TRUE(zip->addFile(entry.c_str(), source.c_str()));
+        }
+        zip->close();
+    }
+
+    std::string max(const std::string& relative = "") const { return machine_.scratch("Max/" + relative); }
+    std::string recordPath() const { return installRecordPath(1001, "3dsmax", "3ds Max 2025").buffer; }
+    std::string journalPath() const { return jobJournalPath(1001, "3dsmax", "3ds Max 2025").buffer; }
+
+    // The folder as the user left it (and the host's own file), nothing installed.
+    void resetToUserFiles() {
+        fs::remove_all(fs::u8path(max()));
+        fs::remove_all(fs::u8path(recordPath()).parent_path());
+        cTestMachine::touch(max("3dsmax.exe"));
+        cTestMachine::touch(max("scripts/notes.txt"), "the user's notes");
+        cTestMachine::touch(max("scripts/user.ms"), "the user's own script");
+        row_->version = "";
+        row_->files.clear();
+        row_->flags &= ~(kPluginInstalled | kPluginUpdateAvailable);
+        row_->failure = kPluginFailNone;
+    }
+    bool run(eJobKind kind, int version) {
+        product_->selectVersion(version);
+        switch (kind) {
+        case eJobKind::kInstall:
+            product_->install(row_, false);
+            break;
+        case eJobKind::kUpdate:
+            product_->update(row_);
+            break;
+        case eJobKind::kUninstall:
+            product_->uninstall(row_);
+            break;
+        }
+        return runUntil([&] { return !row_->busy() && row_->state == kPluginIdle; });
+    }
+    // Brings the row to where the operation starts: nothing installed for an install, 1.0.0 otherwise.
+    void prepare(eJobKind kind) {
+        resetToUserFiles();
+        if (kind != eJobKind::kInstall) {
+            ASSERT_TRUE(run(eJobKind::kInstall, 0));
+            ASSERT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+        }
+    }
+    // The record's version and files, "" when there is none.
+    std::string recordSays() const {
+        sInstallRecord record;
+        if (!loadInstallRecord(recordPath().c_str(), record))
+            return "";
+        std::string said = record.version.buffer;
+        for (const cString& file : record.files)
+            said += std::string(" ") + file.buffer;
+        return said;
+    }
+    std::string rowSays() const {
+        if (!(row_->flags & kPluginInstalled))
+            return "";
+        std::string said = row_->version.buffer;
+        for (const cString& file : row_->files)
+            said += std::string(" ") + file.buffer;
+        return said;
+    }
+
+    cProduct* product_ = nullptr;
+    cPlugin* row_ = nullptr;
+};
+
+// Every file-system operation of an install, an update and an uninstall is made to fail in turn; each
+// time the row ends wholly as it was or wholly as the job makes it, the record says exactly that, and
+// the user's own files are untouched (when the job did not replace them by its own).
+TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
+    struct Case {
+        eJobKind kind;
+        int version;
+    };
+    for (const Case c : {Case{eJobKind::kInstall, 0}, Case{eJobKind::kUpdate, 1}, Case{eJobKind::kUninstall, 0}}) {
+        SCOPED_TRACE(jobKindWord(c.kind));
+        prepare(c.kind);
+        const tTree before = treeOf(max());
+        const std::string recordBefore = recordSays();
+        ASSERT_EQ(rowSays(), recordBefore);
+        int operations = 0;
+        setJobFileFault([&operations](int n) {
+            operations = std::max(operations, n);
+            return false;
+        });
+        ASSERT_TRUE(run(c.kind, c.version));
+        ASSERT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+        const tTree after = treeOf(max());
+        const std::string recordAfter = recordSays();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(rowSays(), recordAfter);
+        EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
+        EXPECT_FALSE(fs::exists(fs::u8path(max(".qvsetup"))));
+        ASSERT_GT(operations, 5);
+
+        for (int failing = 1; failing <= operations; ++failing) {
+            SCOPED_TRACE(failing);
+            prepare(c.kind);
+            setJobFileFault([failing](int n) { return n == failing; });
+            ASSERT_TRUE(run(c.kind, c.version));
+            setJobFileFault(nullptr);
+            // The record says which: a job counts as done once it is written.
+            const bool old = recordSays() == recordBefore;
+            ASSERT_TRUE(old || recordSays() == recordAfter) << "half done";
+            if (old)
+                EXPECT_EQ(treeOf(max()), before);
+            else
+                EXPECT_EQ(filesOutsideWork(treeOf(max())), filesOutsideWork(after));
+            EXPECT_EQ(rowSays(), old ? recordBefore : recordAfter);
+            EXPECT_EQ(row_->failure != kPluginFailNone, old) << row_->failureReason.buffer;
+            if (old)
+                EXPECT_NE(row_->failureReason.find("a fault made by a test"), -1) << row_->failureReason.buffer;
+            EXPECT_EQ(readFile(max("scripts/notes.txt")), "the user's notes");
+            // What a fault in the tidying after the commit left, the next start tidies.
+            (void)recoverInterruptedJobs();
+            EXPECT_EQ(treeOf(max()), old ? before : after);
+            EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
+        }
+    }
+}
+
+TEST_F(RowJobTest, UninstallKeepsAFileTheUserChangedAndNamesIt) {
+    prepare(eJobKind::kUninstall);
+    cTestMachine::touch(max("scripts/sub/b.ms"), "edited by the user");
+    ASSERT_TRUE(run(eJobKind::kUninstall, 0));
+    EXPECT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+    EXPECT_EQ(row_->notice, cString("kept, changed since it was installed: scripts/sub/b.ms"));
+    EXPECT_EQ(readFile(max("scripts/sub/b.ms")), "edited by the user");
+    EXPECT_FALSE(fs::exists(fs::u8path(max("scripts/a.ms"))));
+    EXPECT_EQ(recordSays(), "");
+    // A file already gone is no failure either.
+    prepare(eJobKind::kUninstall);
+    fs::remove(fs::u8path(max("scripts/a.ms")));
+    ASSERT_TRUE(run(eJobKind::kUninstall, 0));
+    EXPECT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+    EXPECT_FALSE(fs::exists(fs::u8path(max("scripts/sub"))));
+}
+
+// A file that cannot be removed fails the uninstall with its name and the system's reason, and nothing
+// goes; once the cause is gone, the next uninstall removes everything.
+TEST_F(RowJobTest, AnUninstallThatCannotRemoveAFileChangesNothingAndSaysWhy) {
+    prepare(eJobKind::kUninstall);
+    const tTree before = treeOf(max());
+    fs::permissions(fs::u8path(max("scripts/sub")), fs::perms::owner_write, fs::perm_options::remove);
+    if (std::ofstream(fs::u8path(max("scripts/sub/probe")))) {
+        fs::remove(fs::u8path(max("scripts/sub/probe")));
+        fs::permissions(fs::u8path(max("scripts/sub")), fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "a folder without write permission does not stop this user (root, or Wine)";
+    }
+    ASSERT_TRUE(run(eJobKind::kUninstall, 0));
+    fs::permissions(fs::u8path(max("scripts/sub")), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(row_->failure, kPluginFailUnpack);
+    EXPECT_NE(row_->failureReason.find("scripts/sub/b.ms"), -1) << row_->failureReason.buffer;
+    EXPECT_NE(row_->failureReason.find("denied"), -1) << row_->failureReason.buffer;
+    EXPECT_EQ(treeOf(max()), before);
+    EXPECT_STREQ(row_->version.buffer, "1.0.0");
+    ASSERT_TRUE(run(eJobKind::kUninstall, 0));
+    EXPECT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+    EXPECT_EQ(recordSays(), "");
+}
+
+// A journal left by a process that died is rolled back at the next start, before any row is read, and
+// said once.
+TEST_F(RowJobTest, AJobCutOffIsRolledBackAtTheNextStart) {
+    prepare(eJobKind::kUpdate);
+    const tTree before = treeOf(max());
+    // An update killed halfway through placing: its journal, one file replaced (the old one in the
+    // backup), a folder made and a new file in it, and no new record.
+    sJobJournal journal;
+    journal.id = "00000000000000ab";
+    journal.pid = 0x7ffffff0; // no such process
+    journal.kind = eJobKind::kUpdate;
+    journal.from = "1.0.0";
+    journal.to = "1.1.0";
+    journal.appid = 1001;
+    journal.platform = "3dsmax";
+    journal.root = "qelvo";
+    journal.row = "3ds Max 2025";
+    journal.location = row_->location;
+    journal.steps = {{"scripts/a.ms", eStepAction::kReplace}, {"scripts/new", eStepAction::kFolder},
+                     {"scripts/new/c.ms", eStepAction::kCreate}};
+    cJobFiles files;
+    ASSERT_TRUE(saveJobJournal(journalPath().c_str(), journal, files));
+    fs::create_directories(fs::u8path(jobBackupPath(journal, "scripts").buffer));
+    fs::rename(fs::u8path(max("scripts/a.ms")), fs::u8path(jobBackupPath(journal, "scripts/a.ms").buffer));
+    cTestMachine::touch(max("scripts/a.ms"), "a2");
+    cTestMachine::touch(max("scripts/new/c.ms"), "c2");
+    gQvSetup.shutdown();
+
+    sink_ = cRecordingSink();
+    start({}, "QvSetup-Demo", demoServerList());
+    ASSERT_EQ(gQvSetup.recovered.size(), 1U);
+    EXPECT_EQ(gQvSetup.recovered[0], cString("An interrupted update of 3ds Max 2025 from 1.0.0 to 1.1.0 was rolled back"));
+    EXPECT_EQ(treeOf(max()), before);
+    EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
+    ASSERT_TRUE(runUntilUpdatesChecked());
+    gQvSetup.shutdown();
+    start({}, "QvSetup-Demo", demoServerList());
+    EXPECT_TRUE(gQvSetup.recovered.empty()) << "said once";
+}
+
+} // namespace
