@@ -2,6 +2,7 @@
 
 #include "core/util/util.h"
 #include "setup/qvsetup.h"
+#include "setup/row_job.h"
 #include "ui/language_text.h"
 #include "ui/prompt.h"
 #include "ui/skin_images.h"
@@ -139,9 +140,13 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
         update->setText(qv::ui::languageText("IDS_UPDATE"));
     }
     if (install) {
-        install->setText(
-            qv::ui::languageText((plugin->flags & kPluginInstalled) ? "IDS_UNINSTALL" : "IDS_INSTALL"));
-        install->setEnabled(hostFound && plugin->state == kPluginIdle);
+        // A job that can still stop offers Cancel in the button's place; one that is writing its record
+        // is moments from its end.
+        const bool stoppable = plugin->busy() && plugin->job->step() != eJobStep::kRecording;
+        install->setText(qv::ui::languageText(stoppable                               ? "IDS_CANCEL"
+                                              : (plugin->flags & kPluginInstalled) ? "IDS_UNINSTALL"
+                                                                                   : "IDS_INSTALL"));
+        install->setEnabled(stoppable || (hostFound && plugin->state == kPluginIdle && !plugin->busy()));
     }
     if (folder) {
         folder->setEnabled(plugin->entry.length == 0);
@@ -167,11 +172,18 @@ void cAdapterPluginList::onInstallClicked(QWidget* button) {
     cPlugin* plugin = pluginOf(button);
     if (!plugin)
         return;
+    if (plugin->busy()) {
+        plugin->product->cancel(plugin);
+        notifyDataSetChanged();
+        return;
+    }
     QWidget* owner = button->window();
     if (!ensureHostNotRunning(plugin, owner))
         return;
     if (!(plugin->flags & kPluginInstalled)) {
         plugin->product->install(plugin, true);
+        // A job that starts with a download leaves the row idle: redraw it with its Cancel.
+        notifyDataSetChanged();
         return;
     }
     const QString question =
@@ -187,8 +199,10 @@ void cAdapterPluginList::onUpdateClicked(QWidget* link) {
     cPlugin* plugin = pluginOf(link);
     if (!plugin || !(plugin->flags & kPluginUpdateAvailable))
         return;
-    if (ensureHostNotRunning(plugin, link->window()))
+    if (ensureHostNotRunning(plugin, link->window())) {
         plugin->product->update(plugin);
+        notifyDataSetChanged();
+    }
 }
 
 void cAdapterPluginList::onFolderClicked(QWidget* button) {

@@ -21,6 +21,7 @@
 #include "ui_dlg_main.h"
 
 #include <QCloseEvent>
+#include <QStringList>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -143,6 +144,23 @@ void cDlgMain::start(const cStringList* arguments, const char* programFileName, 
         gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), servers);
     productAdapter_->notifyDataSetChanged();
     pluginAdapter_->notifyDataSetChanged();
+    // Said once: what the start mended of jobs an earlier run left half done.
+    QStringList mended;
+    for (const cString& line : gQvSetup.recovered)
+        mended << qv::ui::utf8(line);
+    recoveryNote_ = mended.join(QStringLiteral("; "));
+    ui_->txt_msg->setText(recoveryNote_);
+    ui_->txt_msg->setToolTip(recoveryNote_);
+}
+
+bool cDlgMain::anyJob() {
+    for (const auto& product : gQvSetup.products) {
+        for (const auto& plugin : product->plugins) {
+            if (plugin->busy())
+                return true;
+        }
+    }
+    return false;
 }
 
 void cDlgMain::shutdownEngine() {
@@ -189,8 +207,8 @@ void cDlgMain::onDownloadProgress(cVersion* version, float fraction) {
 }
 
 void cDlgMain::onUpdateChecked(int error) {
-    ui_->txt_msg->clear();
-    ui_->txt_msg->setToolTip(QString());
+    ui_->txt_msg->setText(recoveryNote_);
+    ui_->txt_msg->setToolTip(recoveryNote_);
     if (error == 1) {
         ui_->txt_msg->setText(qv::ui::languageText("IDS_NETWORK_ERROR"));
         ui_->txt_msg->setToolTip(qv::ui::utf8(gQvSetup.lastNetworkError));
@@ -229,15 +247,27 @@ void cDlgMain::fillVersions(const cProduct& product) {
 void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_INSTALLING");
     // The end of a job (the row idle again) that failed; a job being queued clears the failure first.
-    if (plugin && fileIndex == -1 && plugin->state == kPluginIdle && plugin->failure != kPluginFailNone)
-        showJobFailure(plugin, "IDS_INSTALL_FAILED");
+    if (plugin && fileIndex == -1 && !plugin->busy())
+        jobEnded(plugin, "IDS_INSTALL_FAILED");
 }
 
 void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_UNINSTALLING");
-    // An uninstall (an update's first half too) that found a file in use removed nothing and says why.
-    if (plugin && fileIndex == -1 && plugin->state == kPluginIdle && plugin->failure != kPluginFailNone)
-        showJobFailure(plugin, "IDS_UNINSTALL_FAILED");
+    // An uninstall that could not remove a file removed nothing and says why.
+    if (plugin && fileIndex == -1 && !plugin->busy())
+        jobEnded(plugin, "IDS_UNINSTALL_FAILED");
+}
+
+void cDlgMain::jobEnded(cPlugin* plugin, const char* failureId) {
+    recoveryNote_.clear();
+    // A job the user stopped needs no box: the row shows it as it was.
+    if (plugin->failure != kPluginFailNone && plugin->failure != kPluginFailCancelled)
+        showJobFailure(plugin, failureId);
+    else if (plugin->notice.length > 0)
+        ui_->txt_msg->setText(qv::ui::utf8(plugin->notice));
+    // The user asked to close once the running jobs were stopped and put back.
+    if (closeWhenIdle_ && !anyJob())
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId) {
@@ -351,6 +381,23 @@ void cDlgMain::changeEvent(QEvent* event) {
 }
 
 void cDlgMain::closeEvent(QCloseEvent* event) {
+    if (started_ && anyJob()) {
+        // Closing now would cut a job off halfway: stop it (it puts back what it changed) or wait.
+        event->ignore();
+        if (closeWhenIdle_)
+            return;
+        if (qv::ui::prompt(this, qv::ui::languageText("IDS_CONFIRM_STOP_JOBS"), qv::ui::languageText("IDS_PROMPT"),
+                           MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+            return;
+        closeWhenIdle_ = true;
+        for (const auto& product : gQvSetup.products) {
+            for (const auto& plugin : product->plugins)
+                product->cancel(plugin.get());
+        }
+        pluginAdapter_->notifyDataSetChanged();
+        if (anyJob())
+            return;
+    }
     shutdownEngine();
     if (dlgLog_)
         dlgLog_->hide();

@@ -79,6 +79,10 @@ private:
     void start(const cStringList* arguments, const char* programFileName, cTable* servers);
     void fillVersions(const cProduct& product);
     void showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId);
+    // A row's job has ended: its failure (one the user did not ask for) or notice is told.
+    void jobEnded(cPlugin* plugin, const char* failureId);
+    // Whether any row of any product has a job under way.
+    [[nodiscard]] static bool anyJob();
     // formatId: the language text that names the failed job, taking the row's name and the reason.
     void showJobFailure(cPlugin* plugin, const char* formatId);
     // Shows exactly one of max and restore for the window's state.
@@ -90,6 +94,8 @@ private:
     cAdapterPluginList* pluginAdapter_ = nullptr;
     cDlgLog* dlgLog_ = nullptr;
     bool started_ = false;
+    bool closeWhenIdle_ = false; // asked to close: the jobs were told to stop, and it closes once they have
+    QString recoveryNote_;       // what the start mended, shown until the first job
     bool dragging_ = false;
     QPoint dragOffset_;
 };

@@ -299,4 +299,26 @@ TEST_F(RowJobTest, AJobCutOffIsRolledBackAtTheNextStart) {
     EXPECT_TRUE(gQvSetup.recovered.empty()) << "said once";
 }
 
+// Cancel during the download ends the job at once and changes nothing; the download goes on and fills
+// the cache for the next install.
+TEST_F(RowJobTest, CancelDuringTheDownloadEndsTheJobAtOnce) {
+    resetToUserFiles();
+    const tTree before = treeOf(max());
+    cVersion& version = *product_->versions[1];
+    fs::remove(fs::u8path(downloadCachePath(version.filename.buffer).buffer));
+    product_->selectVersion(1);
+    product_->install(row_, true);
+    ASSERT_TRUE(row_->busy());
+    ASSERT_EQ(row_->job->step(), eJobStep::kFetching);
+    product_->cancel(row_);
+    EXPECT_FALSE(row_->busy());
+    EXPECT_EQ(row_->failure, kPluginFailCancelled);
+    EXPECT_EQ(row_->state, kPluginIdle);
+    ASSERT_TRUE(runUntil([&] { return !isCacheDownloadRunning(version.filename.buffer); }));
+    EXPECT_TRUE(fs::exists(fs::u8path(downloadCachePath(version.filename.buffer).buffer)));
+    EXPECT_EQ(treeOf(max()), before);
+    EXPECT_EQ(recordSays(), "");
+}
+
 } // namespace
+
