@@ -143,6 +143,8 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
     });
     frontEnd.runUntil([row] { return settled(*row); });
     frontEnd.setInterruptHandler(nullptr);
+    // What the engine queued after the job (the installed files' checks) is done before the run ends.
+    frontEnd.settle();
     frontEnd.display().clear();
     if (sOutcome done = outcomeOf(action, *product, *row); done.failed())
         return done;

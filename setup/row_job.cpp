@@ -92,6 +92,35 @@ const char* settingsFile(int appid) {
     return appid == 1001 ? "suconfig.json" : appid == 1010 ? "user/version.json" : nullptr;
 }
 
+// Adds each recorded file's size and SHA-256 to the record a job committed, as a task of its own after
+// the job: hashing every file of a large package costs as much as unpacking it, and nobody need wait
+// for it. Tasks run one at a time, so an uninstall asked for meanwhile runs after it and finds the
+// checks. A record that another job has written since is left alone. Runs on the worker; what it
+// needs travels in the task's argument table, which the task system releases even if it never runs.
+class cFingerprint final : public cDelegate<sTaskArgs> {
+public:
+    static void post(const cString& recordPath, const cString& jobId) {
+        cTable* args = createTable();
+        args->addString("record", recordPath.buffer);
+        args->addString("job", jobId.buffer);
+        getTaskSystem()->postTask(args, nullptr, nullptr, -1, new cFingerprint(), nullptr, nullptr);
+    }
+
+    void release() override { delete this; }
+    void invoke(sTaskArgs* args, void* /*param*/) override {
+        const cTable* task = args->task->getArgs();
+        const cString path = task->getString("record", "");
+        sInstallRecord record;
+        if (!loadInstallRecord(path.buffer, record) || record.job != cString(task->getString("job", "")) ||
+            record.location.length == 0)
+            return;
+        record.checks.clear();
+        for (const cString& file : record.files)
+            record.checks.push_back(isFolderEntry(file) ? sFileCheck{} : checkOf(inFolder(record.location, file.buffer)));
+        (void)saveInstallRecord(path.buffer, record);
+    }
+};
+
 // Collects the entries a whole-archive extraction wrote, in order.
 class cStagedEntries final : public cDelegate<sZipArgs> {
 public:
@@ -305,8 +334,11 @@ void cRowJob::end(int failure, const cString& reason) {
         row.version = from_;
         row.files = oldFiles_;
     }
+    const cString jobId = journal_.id;
     row.job = nullptr;
     delete this;
+    if (failure == kPluginFailNone && kind != eJobKind::kUninstall)
+        cFingerprint::post(installRecordPath(product.appid, product.platform.buffer, row.name.buffer), jobId);
     product.refreshUpdateFlags();
     if (cQvSetupEvent* events = product.events()) {
         if (kind == eJobKind::kUninstall)
@@ -465,7 +497,7 @@ bool cRowJob::stage(cZip& zip) {
                                                    ? files_.reason()
                                                    : files_.reason() + " (listed as " + destination + ")");
             }
-            items_.push_back({destination, true, {}});
+            items_.push_back({destination, true});
             if (!keepGoing())
                 return false;
         }
@@ -487,7 +519,7 @@ bool cRowJob::stage(cZip& zip) {
             // The archive's own names, as the record keeps them; a name twice (ignoring a folder's
             // slash) was written once.
             if (isRelativePathInside(name.buffer) && seen.insert(name.buffer).second)
-                items_.push_back({name, true, {}});
+                items_.push_back({name, true});
         }
     }
     if (const char* settings = settingsFile(appid_)) {
@@ -500,11 +532,7 @@ bool cRowJob::stage(cZip& zip) {
         const cString relative = root_ + "/" + settings;
         if (!files_.save(jobStagePath(journal_, relative.buffer).buffer, content->toJson(true)))
             return fail(kPluginFailUnpack, files_.reason());
-        items_.push_back({relative, false, {}});
-    }
-    for (sNewItem& item : items_) {
-        if (!isFolderEntry(item.path))
-            item.check = checkOf(jobStagePath(journal_, item.path.buffer));
+        items_.push_back({relative, false});
     }
     return true;
 }
@@ -665,10 +693,8 @@ bool cRowJob::commitRecord() {
     record.location = location_;
     record.job = journal_.id;
     for (const sNewItem& item : items_) {
-        if (!item.recorded)
-            continue;
-        record.files.push_back(item.path);
-        record.checks.push_back(item.check);
+        if (item.recorded)
+            record.files.push_back(item.path);
     }
     if (!files_.save(recordPath_.buffer, installRecordText(record).buffer)) {
         reason_ = cString("the install record could not be written: ") + files_.reason();

@@ -87,11 +87,10 @@ private:
     void postRemoved(int index, int handled, int total);
     void postPlaced(const cString& name, int processed, int total);
 
-    // A file of the new version: where it goes (relative, '/', folders ending in '/'), what it is.
+    // A file of the new version: where it goes (relative, '/', folders ending in '/').
     struct sNewItem {
         cString path;
         bool recorded = true; // false for the settings file, which the record does not list
-        sFileCheck check;
     };
 
     const eJobKind kind_;

@@ -1,5 +1,7 @@
 #include "setup/engine_world.h"
 
+#include "core/task/task.h"
+#include "core/task/task_system.h"
 #include "core/zip/zip.h"
 #include "setup/download_cache.h"
 #include "setup/install_record.h"
@@ -133,13 +135,30 @@ protected:
         }
         return runUntil([&] { return !row_->busy() && row_->state == kPluginIdle; });
     }
-    // Brings the row to where the operation starts: nothing installed for an install, 1.0.0 otherwise.
+    // Brings the row to where the operation starts: nothing installed for an install, 1.0.0 otherwise,
+    // with the checks that follow an install in its record.
     void prepare(eJobKind kind) {
         resetToUserFiles();
         if (kind != eJobKind::kInstall) {
             ASSERT_TRUE(run(eJobKind::kInstall, 0));
             ASSERT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+            ASSERT_TRUE(drainWorker());
         }
+    }
+    // Runs until everything queued on the worker so far has finished.
+    bool drainWorker() {
+        struct cMark final : cDelegate<sTaskArgs> {
+            explicit cMark(bool* reached) : reached_(reached) {}
+            void release() override { delete this; }
+            void invoke(sTaskArgs* /*args*/, void* /*param*/) override {
+                if (reached_)
+                    *reached_ = true;
+            }
+            bool* reached_;
+        };
+        bool reached = false;
+        getTaskSystem()->postTask(nullptr, nullptr, nullptr, -1, new cMark(nullptr), nullptr, new cMark(&reached));
+        return runUntil([&] { return reached; });
     }
     // The record's version and files, "" when there is none.
     std::string recordSays() const {
