@@ -52,7 +52,15 @@ bool isEmptyFolder(const cString& path) {
 // Removes folder when it is empty. False when it is still there and empty (so the journal stays and
 // the next start tries again); a folder that holds something stays, and that is no failure.
 bool prune(cJobFiles& files, const cString& folder) {
-    (void)files.pruneFolder(folder.buffer);
+    // Windows may still hold a folder just emptied (a removed entry lingers until every handle on it
+    // is closed, a scanner's included): a few short tries before it counts as failed.
+    constexpr int kTries = 20;
+    constexpr unsigned kPauseMs = 10;
+    for (int i = 0; i < kTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer); ++i) {
+        if (!isEmptyFolder(folder) && i > 0)
+            return true;
+        cUtil::sleep(kPauseMs);
+    }
     if (!isEmptyFolder(folder))
         return true;
     files.keepReason(cString::format("could not remove the empty folder %s", folder.buffer));
@@ -120,7 +128,9 @@ cString jobJournalPath(int appid, const char* platform, const char* row) {
     const cString record = installRecordPath(appid, platform, row);
     if (record.length == 0)
         return record;
-    return cUtil::getFileDir(record.buffer) + cUtil::getPathSeparator() + "journal.json";
+    // The record's own folder: its path with "install.json" swapped for the journal's name.
+    static constexpr int kRecordName = sizeof("install.json") - 1;
+    return cString(record.buffer, record.length - kRecordName) + "journal.json";
 }
 
 cString inFolder(const cString& folder, const char* relative) {
@@ -131,6 +141,10 @@ cString inFolder(const cString& folder, const char* relative) {
     for (const char* c = relative; c && *c; ++c)
         path += *c == '/' ? separator : *c;
     return path;
+}
+
+cString jobWorkRoot(const sJobJournal& journal) {
+    return inFolder(journal.location, ".qvsetup");
 }
 
 cString jobWorkFolder(const sJobJournal& journal) {
@@ -245,14 +259,14 @@ bool rollBackJob(const char* path, const sJobJournal& journal, cJobFiles& files)
         return false;
     }
     const cString work = jobWorkFolder(journal);
-    if (!files.removeTree(work.buffer) || !prune(files, cUtil::getFileDir(work.buffer)))
+    if (!files.removeTree(work.buffer) || !prune(files, jobWorkRoot(journal)))
         return false;
     return files.remove(path);
 }
 
 bool completeJob(const char* path, const sJobJournal& journal, cJobFiles& files) {
     const cString work = jobWorkFolder(journal);
-    bool tidy = files.removeTree(work.buffer) && prune(files, cUtil::getFileDir(work.buffer));
+    bool tidy = files.removeTree(work.buffer) && prune(files, jobWorkRoot(journal));
     for (const cString& folder : journal.prune)
         tidy = prune(files, inFolder(journal.location, folder.buffer)) && tidy;
     return tidy && files.remove(path);

@@ -56,6 +56,8 @@ struct sJobJournal {
 // Inside the location but outside every folder a host loads plug-ins from:
 // <location>/.qvsetup/<id>, holding "stage" (the new files, unpacked) and "backup" (what they replace).
 [[nodiscard]] cString jobWorkFolder(const sJobJournal& journal);
+// <location>/.qvsetup, which holds the work folders of a row's jobs (removed when empty).
+[[nodiscard]] cString jobWorkRoot(const sJobJournal& journal);
 [[nodiscard]] cString jobStagePath(const sJobJournal& journal, const char* relative);
 [[nodiscard]] cString jobBackupPath(const sJobJournal& journal, const char* relative);
 
