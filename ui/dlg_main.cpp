@@ -381,7 +381,7 @@ void cDlgMain::changeEvent(QEvent* event) {
 }
 
 void cDlgMain::closeEvent(QCloseEvent* event) {
-    if (started_ && anyJob()) {
+    if (anyJob()) {
         // Closing now would cut a job off halfway: stop it (it puts back what it changed) or wait.
         event->ignore();
         if (closeWhenIdle_)

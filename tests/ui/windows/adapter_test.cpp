@@ -1,3 +1,4 @@
+#include "setup/download_cache.h"
 #include "ui/adapter_plugin_list.h"
 #include "ui/adapter_product_list.h"
 #include "ui/skin_images.h"
@@ -205,6 +206,28 @@ TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     EXPECT_EQ(installed->state, kPluginIdle);
     EXPECT_TRUE(installed->flags & kPluginInstalled);
     EXPECT_GE(runningChecks, 4);
+}
+
+// While a row's job can still stop (here: its package is downloading), its button is Cancel; pressing it
+// ends the job at once and the row offers Install again.
+TEST_F(PluginListTest, ARowWhoseJobCanStopOffersCancel) {
+    cPlugin* fresh = cUiWorld::addPlugin(product_, "Fresh", kPluginHostFound, kPluginIdle, "/h/SketchUp.exe");
+    fresh->location = world_.home.file("plugins").c_str();
+    // Nobody answers there during the test; the download stays under way.
+    cUiWorld::addVersion(product_, "1.0")->url = "https://127.0.0.1:1/package-1.0.zip";
+    adapter_.setRunningCheck([](const char*) { return false; });
+    showRows();
+    QTest::mouseClick(control<QPushButton>(0, "btn_install"), Qt::LeftButton);
+    ASSERT_TRUE(fresh->busy());
+    auto* button = control<QPushButton>(0, "btn_install");
+    EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(fresh->busy());
+    EXPECT_EQ(fresh->failure, kPluginFailCancelled);
+    EXPECT_EQ(control<QPushButton>(0, "btn_install")->text(), QStringLiteral("Install"));
+    EXPECT_TRUE(world_.prompts.empty()) << "a job the user stopped raises no box";
+    abandonCacheDownloads();
 }
 
 TEST_F(PluginListTest, TheUpdateLinkActsOnlyWithAnUpdateAvailable) {

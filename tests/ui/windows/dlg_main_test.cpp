@@ -1,5 +1,6 @@
 #include "ui/dlg_main.h"
 
+#include "setup/download_cache.h"
 #include "ui/adapter_plugin_list.h"
 #include "ui/dlg_log.h"
 #include "ui/toolkit/list_view.h"
@@ -233,6 +234,32 @@ TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithItsReason) {
         EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
         EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QString::fromUtf8(c.reason));
     }
+}
+
+// Closing during a job would cut it off: the window asks, keeps waiting on Cancel, and on OK stops the
+// job (which puts back what it changed) and then closes.
+TEST_F(MainWindowTest, ClosingDuringAJobAsksWhetherToStopIt) {
+    plugin_->location = world_.home.file("plugins").c_str();
+    // Nobody answers there during the test: the job stays in its download.
+    one_->versions.back()->url = "https://127.0.0.1:1/package-1.3.zip";
+    firstReply();
+    one_->install(plugin_, true);
+    ASSERT_TRUE(plugin_->busy());
+
+    world_.answers = {IDCANCEL};
+    EXPECT_FALSE(window_.close());
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_TRUE(plugin_->busy());
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("An install or uninstall is still running. Stop it, put back "
+                                                     "what it changed and close?"));
+
+    world_.answers = {IDOK};
+    window_.close();
+    EXPECT_FALSE(plugin_->busy());
+    EXPECT_EQ(plugin_->failure, kPluginFailCancelled);
+    EXPECT_FALSE(window_.isVisible());
+    abandonCacheDownloads();
 }
 
 TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
