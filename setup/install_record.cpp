@@ -117,12 +117,8 @@ bool loadProductInstallRecord(int appid, const char* platform, const char* root,
     return true;
 }
 
-void removeProductInstallRecord(int appid, const char* platform, const char* root, const char* rowName) {
-    const cString own = installRecordPath(appid, platform, rowName);
-    if (own.length > 0 && cUtil::isFileExistU8(own.buffer))
-        (void)cUtil::deleteFileU8(own.buffer);
-    const cString sharedPath = sharedInstallRecordPath(rowName);
+cString sharedRecordOfProduct(const char* root, const char* rowName) {
+    const cString path = sharedInstallRecordPath(rowName);
     sInstallRecord shared;
-    if (loadInstallRecord(sharedPath.buffer, shared) && liesIn(shared, root))
-        (void)cUtil::deleteFileU8(sharedPath.buffer);
+    return loadInstallRecord(path.buffer, shared) && liesIn(shared, root) ? path : cString();
 }

@@ -52,6 +52,6 @@ struct sInstallRecord {
 // product's is not). False when neither is there.
 [[nodiscard]] bool loadProductInstallRecord(int appid, const char* platform, const char* root,
                                             const char* rowName, sInstallRecord& out);
-// Deletes the record loadProductInstallRecord would find: the product's own and a shared one whose
-// files lie in root. Another product's shared record stays.
-void removeProductInstallRecord(int appid, const char* platform, const char* root, const char* rowName);
+// The shared record of a row name when it is there and its files all lie in root (so it is this
+// product's); "" otherwise.
+[[nodiscard]] cString sharedRecordOfProduct(const char* root, const char* rowName);

@@ -56,7 +56,8 @@ bool prune(cJobFiles& files, const cString& folder) {
     // is closed, a scanner's included): a few short tries before it counts as failed.
     constexpr int kTries = 20;
     constexpr unsigned kPauseMs = 10;
-    for (int i = 0; i < kTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer); ++i) {
+    for (int i = 0; i < kTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer);
+         ++i) {
         if (!isEmptyFolder(folder) && i > 0)
             return true;
         cUtil::sleep(kPauseMs);
@@ -83,8 +84,9 @@ bool committed(const sJobJournal& journal) {
     if (journal.kind == eJobKind::kUninstall)
         return !loadProductInstallRecord(journal.appid, journal.platform.buffer, journal.root.buffer,
                                          journal.row.buffer, record);
-    return loadInstallRecord(installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer).buffer,
-                             record) &&
+    return loadInstallRecord(
+               installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer).buffer,
+               record) &&
            record.job == journal.id;
 }
 
@@ -117,10 +119,11 @@ const char* jobKindWord(eJobKind kind) {
 
 cString newJobId() {
     static std::atomic<uint32_t> counter{0};
-    static const uint64_t seed = std::random_device()() ^
-                                 static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const uint64_t value = seed * 0x9E3779B97F4A7C15ULL + (static_cast<uint64_t>(cUtil::getProcessId()) << 20) +
-                           counter.fetch_add(1);
+    static const uint64_t seed =
+        std::random_device()() ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t value = seed * 0x9E3779B97F4A7C15ULL +
+                           (static_cast<uint64_t>(cUtil::getProcessId()) << 20) + counter.fetch_add(1);
     return cString::format("%016llx", static_cast<unsigned long long>(value));
 }
 
@@ -291,7 +294,8 @@ std::vector<cString> recoverInterruptedJobs() {
             continue;
         cJobFiles files;
         const bool finish = committed(journal);
-        const bool done = finish ? completeJob(path.buffer, journal, files) : rollBackJob(path.buffer, journal, files);
+        const bool done =
+            finish ? completeJob(path.buffer, journal, files) : rollBackJob(path.buffer, journal, files);
         const cString what = describe(journal);
         if (done)
             said.push_back(cString::format("An interrupted %s was %s", what.buffer,

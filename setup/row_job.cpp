@@ -67,8 +67,8 @@ bool isFolder(const cString& path) {
     bool folder = false;
     int size = 0;
     int64_t time = 0;
-    return !cUtil::isSymbolicLinkU8(path.buffer) && cUtil::getFileInfoU8(path.buffer, &size, &time, &folder) &&
-           folder;
+    return !cUtil::isSymbolicLinkU8(path.buffer) &&
+           cUtil::getFileInfoU8(path.buffer, &size, &time, &folder) && folder;
 }
 
 sFileCheck checkOf(const cString& path) {
@@ -116,7 +116,8 @@ public:
             return;
         record.checks.clear();
         for (const cString& file : record.files)
-            record.checks.push_back(isFolderEntry(file) ? sFileCheck{} : checkOf(inFolder(record.location, file.buffer)));
+            record.checks.push_back(isFolderEntry(file) ? sFileCheck{}
+                                                        : checkOf(inFolder(record.location, file.buffer)));
         (void)saveInstallRecord(path.buffer, record);
     }
 };
@@ -308,7 +309,7 @@ void cRowJob::end(int failure, const cString& reason) {
     row.flags &= ~kPluginReinstallPending;
     row.failure = failure;
     row.failureReason = failure == kPluginFailNone ? cString() : reason;
-    if (!kept_.empty()) {
+    if (failure == kPluginFailNone && !kept_.empty()) {
         cString names;
         for (const cString& file : kept_) {
             if (names.length > 0)
@@ -404,8 +405,9 @@ bool cRowJob::anyInUse(const std::vector<cString>& entries) {
         if (isFolderEntry(entry) || !isRelativePathInside(entry.buffer))
             continue;
         if (cUtil::isFileInUseU8(inFolder(location_, entry.buffer).buffer))
-            return !fail(kPluginFailUnpack,
-                         cString::format("%s is in use by another program: close it and try again", entry.buffer));
+            return !fail(
+                kPluginFailUnpack,
+                cString::format("%s is in use by another program: close it and try again", entry.buffer));
     }
     return false;
 }
@@ -461,8 +463,8 @@ bool cRowJob::stage(cZip& zip) {
         const cString manifestPath = inFolder(jobWorkFolder(journal_), "package.json");
         if (!files_.extract(zip, manifestPath.buffer, "package.json")) {
             unpackFailed_ = true;
-            return fail(kPluginFailUnpack, cString("the package's package.json could not be unpacked: ") +
-                                               files_.reason());
+            return fail(kPluginFailUnpack,
+                        cString("the package's package.json could not be unpacked: ") + files_.reason());
         }
         cOwner<cTable> manifest(createTable());
         if (!manifest->loadJson(manifestPath.buffer, "utf8"))
@@ -477,7 +479,8 @@ bool cRowJob::stage(cZip& zip) {
         }
         const cList* listed = package ? package->getList("files") : nullptr;
         if (!listed || listed->getCount() == 0)
-            return fail(kPluginFailUnpack, cString::format("the package holds no files for %s", rowName_.buffer));
+            return fail(kPluginFailUnpack,
+                        cString::format("the package holds no files for %s", rowName_.buffer));
         std::set<std::string> seen;
         for (int j = 0; j < listed->getCount(); ++j) {
             const cTable* file = listed->getTable(j);
@@ -503,16 +506,16 @@ bool cRowJob::stage(cZip& zip) {
         }
     } else if (*zip.lastError()) {
         damagedCache_ = fromCache_;
-        return fail(kPluginFailUnpack,
-                    cString::format("%s is not a readable zip archive: %s", packageName_.buffer, zip.lastError()));
+        return fail(kPluginFailUnpack, cString::format("%s is not a readable zip archive: %s",
+                                                       packageName_.buffer, zip.lastError()));
     } else {
         cStagedEntries staged;
         const cString stageFolder = jobStagePath(journal_, "");
         if (!files_.extractAll(zip, stageFolder.buffer, &staged)) {
             unpackFailed_ = true;
-            return fail(kPluginFailUnpack, cString::format("%s could not be unpacked into %s: %s",
-                                                           packageName_.buffer, location_.buffer,
-                                                           files_.reason().buffer));
+            return fail(kPluginFailUnpack,
+                        cString::format("%s could not be unpacked into %s: %s", packageName_.buffer,
+                                        location_.buffer, files_.reason().buffer));
         }
         std::set<std::string> seen;
         for (const cString& name : staged.names) {
@@ -546,8 +549,9 @@ bool cRowJob::planInstall() {
     std::set<std::string> pruned;
     if (kind_ == eJobKind::kUpdate) {
         sInstallRecord old;
-        const bool known = loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, old) &&
-                           old.files == oldFiles_;
+        const bool known =
+            loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, old) &&
+            old.files == oldFiles_;
         for (size_t i = oldFiles_.size(); i-- > 0;) {
             const cString& entry = oldFiles_[i];
             if (!isRelativePathInside(entry.buffer) || passesThroughLink(location_, entry))
@@ -563,7 +567,8 @@ bool cRowJob::planInstall() {
             const cString target = inFolder(location_, entry.buffer);
             if (!isThere(target))
                 continue;
-            if (changedSince(target, known && old.checks.size() == old.files.size() ? &old.checks[i] : nullptr)) {
+            if (changedSince(target,
+                             known && old.checks.size() == old.files.size() ? &old.checks[i] : nullptr)) {
                 kept_.push_back(entry);
                 continue;
             }
@@ -579,32 +584,33 @@ bool cRowJob::planInstall() {
             if (madeFolders.count(folder.buffer) != 0 || isFolder(path))
                 continue;
             if (isThere(path))
-                return fail(kPluginFailUnpack,
-                            cString::format("%s: a file is at %s where a folder goes", item.path.buffer, path.buffer));
+                return fail(kPluginFailUnpack, cString::format("%s: a file is at %s where a folder goes",
+                                                               item.path.buffer, path.buffer));
             madeFolders.insert(folder.buffer);
             journal_.steps.push_back({folder, eStepAction::kFolder});
         }
         if (passesThroughLink(location_, item.path))
             return fail(kPluginFailUnpack,
-                        cString::format("%s: refused, it would be written through a symbolic link", item.path.buffer));
+                        cString::format("%s: refused, it would be written through a symbolic link",
+                                        item.path.buffer));
         const cString target = inFolder(location_, relative.buffer);
         if (isFolderEntry(item.path)) {
             if (madeFolders.count(relative.buffer) != 0 || isFolder(target))
                 continue;
             if (isThere(target))
-                return fail(kPluginFailUnpack,
-                            cString::format("%s: a file is at %s where a folder goes", item.path.buffer, target.buffer));
+                return fail(kPluginFailUnpack, cString::format("%s: a file is at %s where a folder goes",
+                                                               item.path.buffer, target.buffer));
             madeFolders.insert(relative.buffer);
             journal_.steps.push_back({relative, eStepAction::kFolder});
             continue;
         }
         if (isFolder(target)) {
-            const cString why = cString::format("%s: a folder is at %s where the file goes", item.path.buffer,
-                                                target.buffer);
-            return fail(kPluginFailUnpack, listed_ ? cString("could not unpack ") + why
-                                                   : cString::format("%s could not be unpacked into %s: %s",
-                                                                     packageName_.buffer, location_.buffer,
-                                                                     why.buffer));
+            const cString why =
+                cString::format("%s: a folder is at %s where the file goes", item.path.buffer, target.buffer);
+            return fail(kPluginFailUnpack,
+                        listed_ ? cString("could not unpack ") + why
+                                : cString::format("%s could not be unpacked into %s: %s", packageName_.buffer,
+                                                  location_.buffer, why.buffer));
         }
         journal_.steps.push_back({relative, isThere(target) ? eStepAction::kReplace : eStepAction::kCreate});
     }
@@ -627,8 +633,8 @@ bool cRowJob::placeAll() {
         setStep(eJobStep::kRemoving);
     for (size_t i = 0; i < removals; ++i) {
         const sJournalStep& step = journal_.steps[i];
-        if (!files_.move(inFolder(location_, step.path.buffer).buffer, jobBackupPath(journal_, step.path.buffer).buffer,
-                         false)) {
+        if (!files_.move(inFolder(location_, step.path.buffer).buffer,
+                         jobBackupPath(journal_, step.path.buffer).buffer, false)) {
             reason_ = files_.reason();
             return rollBack(kPluginFailUnpack);
         }
@@ -712,8 +718,9 @@ bool cRowJob::runUninstall() {
     if (anyInUse(oldFiles_))
         return false;
     sInstallRecord record;
-    const bool known = loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, record) &&
-                       record.files == oldFiles_ && record.checks.size() == record.files.size();
+    const bool known =
+        loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, record) &&
+        record.files == oldFiles_ && record.checks.size() == record.files.size();
     std::set<std::string> pruned;
     std::vector<bool> removing(oldFiles_.size(), false);
     for (size_t i = oldFiles_.size(); i-- > 0;) {
@@ -762,16 +769,16 @@ bool cRowJob::runUninstall() {
 
 bool cRowJob::removeRecorded() {
     setStep(eJobStep::kRecording);
-    // The record goes last: until then the row is installed, and a crash puts its files back.
-    const cString shared = sharedInstallRecordPath(rowName_.buffer);
-    sInstallRecord sharedRecord;
-    const bool sharedIsOurs = loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer,
-                                                       sharedRecord) &&
-                              !cUtil::isFileExistU8(recordPath_.buffer);
-    const cString& path = sharedIsOurs ? shared : recordPath_;
-    if (isThere(path) && !files_.remove(path.buffer)) {
-        reason_ = cString("the install record could not be removed: ") + files_.reason();
-        return rollBack(kPluginFailUnpack);
+    // The record goes last: until then the row is installed, and a crash puts its files back. A record
+    // of the product's rows from before they had folders of their own goes first, so that the product's
+    // own, whose removal is the commit, is the last to go.
+    const cString shared = sharedRecordOfProduct(root_.buffer, rowName_.buffer);
+    const cString* const records[] = {&shared, &recordPath_};
+    for (const cString* path : records) {
+        if (path->length > 0 && isThere(*path) && !files_.remove(path->buffer)) {
+            reason_ = cString("the install record could not be removed: ") + files_.reason();
+            return rollBack(kPluginFailUnpack);
+        }
     }
     (void)completeJob(journalPath_.buffer, journal_, files_);
     return true;

@@ -99,8 +99,8 @@ private:
     cVersion* const version_; // null for an uninstall
 
     // Copied on the UI thread when the job began.
-    cString to_;   // the version installed; "" for an uninstall
-    cString from_; // the row's version before
+    cString to_;      // the version installed; "" for an uninstall
+    cString from_;    // the row's version before
     cString package_; // the cached archive
     cString packageName_;
     cString url_;

@@ -67,8 +67,9 @@ protected:
                 row_ = plugin.get();
         }
         ASSERT_TRUE(row_);
-        cachePackage(0, {{"a.ms", "a1"}, {"b.ms", "b1"}, {"user.ms", "u1"}},
-                     {{"a.ms", "scripts/a.ms"}, {"b.ms", "scripts/sub/b.ms"}, {"user.ms", "scripts/user.ms"}});
+        cachePackage(
+            0, {{"a.ms", "a1"}, {"b.ms", "b1"}, {"user.ms", "u1"}},
+            {{"a.ms", "scripts/a.ms"}, {"b.ms", "scripts/sub/b.ms"}, {"user.ms", "scripts/user.ms"}});
         cachePackage(1, {{"a.ms", "a2"}, {"c.ms", "c2"}},
                      {{"a.ms", "scripts/a.ms"}, {"c.ms", "scripts/new/c.ms"}});
     }
@@ -96,9 +97,8 @@ protected:
         all.emplace_back("package.json", list);
         int n = 0;
         for (const auto& [entry, content] : all) {
-            const std::string source = cTestMachine::touch(machine_.scratch("src/" + std::to_string(index) + "-" +
-                                                                            std::to_string(n++)),
-                                                           content);
+            const std::string source = cTestMachine::touch(
+                machine_.scratch("src/" + std::to_string(index) + "-" + std::to_string(n++)), content);
             ASSERT_TRUE(zip->addFile(entry.c_str(), source.c_str()));
         }
         zip->close();
@@ -157,7 +157,8 @@ protected:
             bool* reached_;
         };
         bool reached = false;
-        getTaskSystem()->postTask(nullptr, nullptr, nullptr, -1, new cMark(nullptr), nullptr, new cMark(&reached));
+        getTaskSystem()->postTask(nullptr, nullptr, nullptr, -1, new cMark(nullptr), nullptr,
+                                  new cMark(&reached));
         return runUntil([&] { return reached; });
     }
     // The record's version and files, "" when there is none.
@@ -191,7 +192,8 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
         eJobKind kind;
         int version;
     };
-    for (const Case c : {Case{eJobKind::kInstall, 0}, Case{eJobKind::kUpdate, 1}, Case{eJobKind::kUninstall, 0}}) {
+    for (const Case c :
+         {Case{eJobKind::kInstall, 0}, Case{eJobKind::kUpdate, 1}, Case{eJobKind::kUninstall, 0}}) {
         SCOPED_TRACE(jobKindWord(c.kind));
         prepare(c.kind);
         const tTree before = treeOf(max());
@@ -228,7 +230,8 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
             EXPECT_EQ(rowSays(), old ? recordBefore : recordAfter);
             EXPECT_EQ(row_->failure != kPluginFailNone, old) << row_->failureReason.buffer;
             if (old)
-                EXPECT_NE(row_->failureReason.find("a fault made by a test"), -1) << row_->failureReason.buffer;
+                EXPECT_NE(row_->failureReason.find("a fault made by a test"), -1)
+                    << row_->failureReason.buffer;
             EXPECT_EQ(readFile(max("scripts/notes.txt")), "the user's notes");
             // What a fault in the tidying after the commit left, the next start tidies.
             (void)recoverInterruptedJobs();
@@ -296,7 +299,8 @@ TEST_F(RowJobTest, AJobCutOffIsRolledBackAtTheNextStart) {
     journal.root = "qelvo";
     journal.row = "3ds Max 2025";
     journal.location = row_->location;
-    journal.steps = {{"scripts/a.ms", eStepAction::kReplace}, {"scripts/new", eStepAction::kFolder},
+    journal.steps = {{"scripts/a.ms", eStepAction::kReplace},
+                     {"scripts/new", eStepAction::kFolder},
                      {"scripts/new/c.ms", eStepAction::kCreate}};
     cJobFiles files;
     ASSERT_TRUE(saveJobJournal(journalPath().c_str(), journal, files));
@@ -309,7 +313,8 @@ TEST_F(RowJobTest, AJobCutOffIsRolledBackAtTheNextStart) {
     sink_ = cRecordingSink();
     start({}, "QvSetup-Demo", demoServerList());
     ASSERT_EQ(gQvSetup.recovered.size(), 1U);
-    EXPECT_EQ(gQvSetup.recovered[0], cString("An interrupted update of 3ds Max 2025 from 1.0.0 to 1.1.0 was rolled back"));
+    EXPECT_EQ(gQvSetup.recovered[0],
+              cString("An interrupted update of 3ds Max 2025 from 1.0.0 to 1.1.0 was rolled back"));
     EXPECT_EQ(treeOf(max()), before);
     EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
     ASSERT_TRUE(runUntilUpdatesChecked());
@@ -340,4 +345,3 @@ TEST_F(RowJobTest, CancelDuringTheDownloadEndsTheJobAtOnce) {
 }
 
 } // namespace
-
