@@ -29,6 +29,7 @@ bool cJobFiles::begin(const char* what, const char* path) {
 
 bool cJobFiles::fail(const char* what, const char* path, const cString& why) {
     reason_ = cString::format("could not %s %s: %s", what, path, why.buffer);
+    cause_ = why;
     return false;
 }
 
@@ -40,7 +41,9 @@ bool cJobFiles::move(const char* source, const char* destination, bool overwrite
     if (cUtil::renameFileU8(source, destination, overwrite))
         return true;
     const cString why = cUtil::lastFileErrorText();
-    return fail("move", source, why + " (to " + destination + ")");
+    (void)fail("move", source, why + " (to " + destination + ")");
+    cause_ = why;
+    return false;
 }
 
 bool cJobFiles::remove(const char* path) {

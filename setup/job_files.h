@@ -39,6 +39,8 @@ public:
 
     // Why the last operation that returned false failed; "" when none has.
     [[nodiscard]] const cString& reason() const { return reason_; }
+    // What the system answered to the last operation that failed ("access denied"), without the path.
+    [[nodiscard]] const cString& cause() const { return cause_; }
     // Makes reason() say why again after later operations (a rollback's first failure).
     void keepReason(const cString& why) { reason_ = why; }
     // How many operations have run so far.
@@ -50,6 +52,7 @@ private:
     bool fail(const char* what, const char* path, const cString& why);
 
     cString reason_;
+    cString cause_;
     int count_ = 0;
 };
 

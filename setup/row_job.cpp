@@ -545,36 +545,9 @@ bool cRowJob::planInstall() {
     for (const sNewItem& item : items_)
         incoming.insert(withoutSlash(item.path).buffer);
 
-    // An update's old files that the new version does not bring go first (last written, first gone).
-    std::set<std::string> pruned;
-    if (kind_ == eJobKind::kUpdate) {
-        sInstallRecord old;
-        const bool known =
-            loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, old) &&
-            old.files == oldFiles_;
-        for (size_t i = oldFiles_.size(); i-- > 0;) {
-            const cString& entry = oldFiles_[i];
-            if (!isRelativePathInside(entry.buffer) || passesThroughLink(location_, entry))
-                continue;
-            for (const cString& folder : foldersAbove(entry))
-                pruned.insert(folder.buffer);
-            if (isFolderEntry(entry)) {
-                pruned.insert(withoutSlash(entry).buffer);
-                continue;
-            }
-            if (incoming.count(entry.buffer) != 0)
-                continue;
-            const cString target = inFolder(location_, entry.buffer);
-            if (!isThere(target))
-                continue;
-            if (changedSince(target,
-                             known && old.checks.size() == old.files.size() ? &old.checks[i] : nullptr)) {
-                kept_.push_back(entry);
-                continue;
-            }
-            journal_.steps.push_back({entry, eStepAction::kRemove});
-        }
-    }
+    // An update's old files that the new version does not bring go first.
+    if (kind_ == eJobKind::kUpdate)
+        planRemovals(incoming);
 
     std::set<std::string> madeFolders;
     for (const sNewItem& item : items_) {
@@ -614,13 +587,6 @@ bool cRowJob::planInstall() {
         }
         journal_.steps.push_back({relative, isThere(target) ? eStepAction::kReplace : eStepAction::kCreate});
     }
-    // Folders the old version had and the new one does not use go once they are empty, innermost first.
-    for (const std::string& folder : pruned) {
-        if (incoming.count(folder) == 0)
-            journal_.prune.emplace_back(folder.c_str());
-    }
-    std::stable_sort(journal_.prune.begin(), journal_.prune.end(),
-                     [](const cString& a, const cString& b) { return depth(a) > depth(b); });
     return true;
 }
 
@@ -635,7 +601,7 @@ bool cRowJob::placeAll() {
         const sJournalStep& step = journal_.steps[i];
         if (!files_.move(inFolder(location_, step.path.buffer).buffer,
                          jobBackupPath(journal_, step.path.buffer).buffer, false)) {
-            reason_ = files_.reason();
+            reason_ = cString("could not remove ") + step.path + ": " + files_.cause();
             return rollBack(kPluginFailUnpack);
         }
         const auto index = std::find(oldFiles_.begin(), oldFiles_.end(), step.path) - oldFiles_.begin();
@@ -711,18 +677,12 @@ bool cRowJob::commitRecord() {
     return true;
 }
 
-bool cRowJob::runUninstall() {
-    setStep(eJobStep::kRemoving);
-    if (stop_.load())
-        return fail(kPluginFailCancelled, "stopped before anything was changed");
-    if (anyInUse(oldFiles_))
-        return false;
+void cRowJob::planRemovals(const std::set<std::string>& staying) {
     sInstallRecord record;
     const bool known =
         loadProductInstallRecord(appid_, platform_.buffer, root_.buffer, rowName_.buffer, record) &&
         record.files == oldFiles_ && record.checks.size() == record.files.size();
     std::set<std::string> pruned;
-    std::vector<bool> removing(oldFiles_.size(), false);
     for (size_t i = oldFiles_.size(); i-- > 0;) {
         const cString& entry = oldFiles_[i];
         if (!isRelativePathInside(entry.buffer) || passesThroughLink(location_, entry))
@@ -734,29 +694,44 @@ bool cRowJob::runUninstall() {
             continue;
         }
         const cString target = inFolder(location_, entry.buffer);
-        if (!isThere(target))
-            continue; // gone already: nothing to do, and no failure
+        // One that stays is replaced by its new version; one gone already is nothing to do, and no failure.
+        if (staying.count(entry.buffer) != 0 || !isThere(target))
+            continue;
         if (changedSince(target, known ? &record.checks[i] : nullptr)) {
             kept_.push_back(entry);
             continue;
         }
-        removing[i] = true;
         journal_.steps.push_back({entry, eStepAction::kRemove});
     }
-    for (const std::string& folder : pruned)
-        journal_.prune.emplace_back(folder.c_str());
+    std::reverse(kept_.begin(), kept_.end());
+    for (const std::string& folder : pruned) {
+        if (staying.count(folder) == 0)
+            journal_.prune.emplace_back(folder.c_str());
+    }
     std::stable_sort(journal_.prune.begin(), journal_.prune.end(),
                      [](const cString& a, const cString& b) { return depth(a) > depth(b); });
-    std::reverse(kept_.begin(), kept_.end());
+}
+
+bool cRowJob::runUninstall() {
+    setStep(eJobStep::kRemoving);
+    if (stop_.load())
+        return fail(kPluginFailCancelled, "stopped before anything was changed");
+    if (anyInUse(oldFiles_))
+        return false;
+    planRemovals({});
+    std::set<std::string> removing;
+    for (const sJournalStep& step : journal_.steps)
+        removing.insert(step.path.buffer);
     if (!saveJobJournal(journalPath_.buffer, journal_, files_))
         return fail(kPluginFailUnpack, cString("the uninstall could not be started: ") + files_.reason());
 
     const int total = static_cast<int>(oldFiles_.size());
     int handled = 0;
     for (size_t i = oldFiles_.size(); i-- > 0;) {
-        if (removing[i] && !files_.move(inFolder(location_, oldFiles_[i].buffer).buffer,
-                                        jobBackupPath(journal_, oldFiles_[i].buffer).buffer, false)) {
-            reason_ = cString("could not remove ") + oldFiles_[i] + ": " + files_.reason();
+        if (removing.count(oldFiles_[i].buffer) != 0 &&
+            !files_.move(inFolder(location_, oldFiles_[i].buffer).buffer,
+                         jobBackupPath(journal_, oldFiles_[i].buffer).buffer, false)) {
+            reason_ = cString("could not remove ") + oldFiles_[i] + ": " + files_.cause();
             return rollBack(kPluginFailUnpack);
         }
         postRemoved(static_cast<int>(i), ++handled, total);

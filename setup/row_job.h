@@ -6,6 +6,8 @@
 #include "setup/job_journal.h"
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <vector>
 
 class cPlugin;
@@ -74,6 +76,11 @@ private:
     bool openPackage(cZip& zip);
     bool stage(cZip& zip);
     bool planInstall();
+    // Plans moving the row's recorded files to the backup, last written first: one that is there and
+    // unchanged since its install (a kRemove step); one the user changed is kept and named; one in
+    // staying (the new version brings it again) is left to its replace step. The folders they leave
+    // empty are removed after the commit, innermost first.
+    void planRemovals(const std::set<std::string>& staying);
     bool placeAll();
     bool commitRecord();
     bool removeRecorded();
