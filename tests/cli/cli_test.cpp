@@ -451,10 +451,11 @@ TEST_F(CliTest, CtrlCRollsTheUpdateBackAndASecondOneQuitsAtOnce) {
         }
         code = update.stop(SIGINT);
         const std::string version = installedVersion("1001", "3ds Max 2025");
-        if (code == 130)
+        if (code == 130) {
             EXPECT_EQ(version, "1.0.0");
-        else
+        } else {
             EXPECT_EQ(code, 0) << "the update ended before the Ctrl+C was seen";
+        }
         expectMaxFiles(max, version);
         EXPECT_FALSE(fs::exists(maxJournal()));
         if (version == "1.1.0") {

@@ -223,15 +223,17 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
             // The record says which: a job counts as done once it is written.
             const bool old = recordSays() == recordBefore;
             ASSERT_TRUE(old || recordSays() == recordAfter) << "half done";
-            if (old)
+            if (old) {
                 EXPECT_EQ(treeOf(max()), before);
-            else
+            } else {
                 EXPECT_EQ(filesOutsideWork(treeOf(max())), filesOutsideWork(after));
+            }
             EXPECT_EQ(rowSays(), old ? recordBefore : recordAfter);
             EXPECT_EQ(row_->failure != kPluginFailNone, old) << row_->failureReason.buffer;
-            if (old)
+            if (old) {
                 EXPECT_NE(row_->failureReason.find("a fault made by a test"), -1)
                     << row_->failureReason.buffer;
+            }
             EXPECT_EQ(readFile(max("scripts/notes.txt")), "the user's notes");
             // What a fault in the tidying after the commit left, the next start tidies.
             (void)recoverInterruptedJobs();
