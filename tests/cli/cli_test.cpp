@@ -426,12 +426,14 @@ TEST_F(CliTest, AKilledInstallOrUpdateLeavesTheRowOldOrNew) {
         ASSERT_TRUE(version.empty() || version == "2.0.0") << version;
         for (const char* file : {"qvsketch.rb", "qvsketch/main.rb"}) {
             EXPECT_EQ(fs::exists(fs::path(sketchUpPlugins_) / file), !version.empty()) << file;
-            if (!version.empty())
+            if (!version.empty()) {
                 EXPECT_EQ(readAll(sketchUpPlugins_ + "/" + file), readAll(package + "/" + file));
+            }
         }
         EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / ".qvsetup"));
-        if (!version.empty())
+        if (!version.empty()) {
             ASSERT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+        }
     }
 }
 
