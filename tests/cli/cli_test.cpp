@@ -438,7 +438,8 @@ TEST_F(CliTest, AKilledInstallOrUpdateLeavesTheRowOldOrNew) {
 }
 
 // Ctrl+C stops the update at the next file and puts the old version back (exit 130), unless the update
-// had already finished; a second Ctrl+C quits at once and the next start puts things back.
+// had already finished; a second Ctrl+C quits at once (also 130) wherever the job was, and the next
+// start finds the row old or new.
 TEST_F(CliTest, CtrlCRollsTheUpdateBackAndASecondOneQuitsAtOnce) {
     const std::string max = addMax();
     ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
@@ -446,17 +447,21 @@ TEST_F(CliTest, CtrlCRollsTheUpdateBackAndASecondOneQuitsAtOnce) {
         SCOPED_TRACE(presses);
         cBackgroundChild update(QV_CLI_PROGRAM, withServer({"update", "1001", "3ds Max 2025", "--pace"}));
         ASSERT_TRUE(waitFor(maxJournal(), update));
-        int code = 0;
         if (presses == 2) {
             kill(update.pid(), SIGINT);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        code = update.stop(SIGINT);
+        const int code = update.stop(SIGINT);
         const std::string version = installedVersion("1001", "3ds Max 2025");
-        if (code == 130) {
-            EXPECT_EQ(version, "1.0.0");
+        if (code == 0) {
+            EXPECT_EQ(version, "1.1.0") << "the update ended before the Ctrl+C was seen";
         } else {
-            EXPECT_EQ(code, 0) << "the update ended before the Ctrl+C was seen";
+            EXPECT_EQ(code, 130);
+            if (presses == 1) {
+                EXPECT_EQ(version, "1.0.0") << "rolled back";
+            } else {
+                EXPECT_TRUE(version == "1.0.0" || version == "1.1.0") << version;
+            }
         }
         expectMaxFiles(max, version);
         EXPECT_FALSE(fs::exists(maxJournal()));
