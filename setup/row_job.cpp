@@ -266,6 +266,8 @@ void cRowJob::progress(sTaskArgs* args, void* /*param*/) {
             : 0;
     cQvSetupEvent* events = product_.events();
     if (fields[0] == kReportRemoved) {
+        if (args->length < static_cast<int>(sizeof fields + sizeof(int)))
+            return;
         int index = 0;
         std::memcpy(&index, bytes + sizeof fields, sizeof index);
         row_.state = kPluginUninstalling;
