@@ -13,7 +13,6 @@
 #include "setup/product.h"
 #include "setup/qvsetup.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -136,9 +135,11 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
     static const char* const kDoing[] = {"install", "update", "uninstall"};
     frontEnd.setInterruptHandler([&frontEnd, product, row, action] {
         frontEnd.display().clear();
-        std::fprintf(stderr, "qvsetupcli: stopping the %s at the next file and putting back what it changed "
-                             "(Ctrl+C again quits at once; the next start puts things back then)\n",
-                     kDoing[static_cast<int>(action)]);
+        cUtil::writeText(2, cString::format("qvsetupcli: stopping the %s at the next file and putting back what "
+                                            "it changed (Ctrl+C again quits at once; the next start puts "
+                                            "things back then)\n",
+                                            kDoing[static_cast<int>(action)])
+                                .buffer);
         product->cancel(row);
     });
     frontEnd.runUntil([row] { return settled(*row); });

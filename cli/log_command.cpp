@@ -9,7 +9,6 @@
 #include "setup/product.h"
 #include "setup/qvsetup.h"
 
-#include <cstdio>
 
 sOutcome runLog(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
     cProduct* product = nullptr;
@@ -50,10 +49,11 @@ sOutcome runLog(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
     document.addString("log", text.buffer);
     if (!out.json()) {
         if (text.length == 0)
-            std::printf("(the update log of %s has no text in %s)\n", version->version.buffer,
-                        language.buffer);
+            cUtil::writeText(1, cString::format("(the update log of %s has no text in %s)\n",
+                                                version->version.buffer, language.buffer)
+                                    .buffer);
         else
-            std::printf("%s\n", text.buffer);
+            cUtil::writeText(1, (text + "\n").buffer);
     }
     return {};
 }

@@ -12,7 +12,6 @@
 #include "setup/command_line.h"
 #include "setup/qvsetup.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -51,11 +50,11 @@ int main() {
         return out.finish(sOutcome::fail(kExitUsage, error));
     }
     if (options.help) {
-        std::fputs(helpText(), stdout);
+        cUtil::writeText(1, helpText());
         return kExitOk;
     }
     if (options.programVersion) {
-        std::printf("qvsetupcli %s\n", QV_VERSION);
+        cUtil::writeText(1, cString::format("qvsetupcli %s\n", QV_VERSION).buffer);
         return kExitOk;
     }
 
@@ -81,7 +80,7 @@ int main() {
     }
     sOutcome outcome = frontEnd.start();
     for (const cString& line : gQvSetup.recovered)
-        std::fprintf(stderr, "qvsetupcli: %s\n", line.buffer);
+        cUtil::writeText(2, cString::format("qvsetupcli: %s\n", line.buffer).buffer);
     if (!outcome.failed())
         outcome = runCommand(options, frontEnd, out);
     frontEnd.display().clear();

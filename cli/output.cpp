@@ -1,28 +1,24 @@
 #include "cli/output.h"
 
-#include <cstdio>
+#include "core/util/util.h"
 
 void cOutput::line(const char* text) {
     if (json_)
         return;
-    std::fputs(text ? text : "", stdout);
-    std::fputc('\n', stdout);
+    // Through the console's own text where the output is one, so Chinese names show in any code page.
+    cUtil::writeText(1, (cString(text ? text : "") + "\n").buffer);
 }
 
 int cOutput::finish(const sOutcome& outcome) {
     if (outcome.failed()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qvsetupcli: %s\n", outcome.reason.buffer);
+        cUtil::writeText(2, cString::format("qvsetupcli: %s\n", outcome.reason.buffer).buffer);
         if (json_) {
             document_->clear();
             document_->addString("error", outcome.reason.buffer);
             document_->addInt("code", outcome.code);
         }
     }
-    if (json_) {
-        std::fputs(document_->toJson(true), stdout);
-        std::fputc('\n', stdout);
-    }
-    std::fflush(stdout);
+    if (json_)
+        cUtil::writeText(1, (cString(document_->toJson(true)) + "\n").buffer);
     return outcome.code;
 }

@@ -1,6 +1,6 @@
 #include "cli/progress_display.h"
 
-#include <cstdio>
+#include "core/util/util.h"
 
 namespace {
 
@@ -94,9 +94,7 @@ void cProgressDisplay::show(int percent, const char* subject, const cString& tex
         lastSubject_ = subject ? subject : "";
         lastPercent_ = percent;
         if (newSubject || finished) {
-            std::fputs(text.buffer, stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
+            cUtil::writeText(1, (text + "\n").buffer);
         }
         return;
     }
@@ -116,8 +114,7 @@ void cProgressDisplay::drawTerminalLine(int percent, const cString& text) {
     for (int i = columns; i < drawnColumns_; ++i)
         line += ' ';
     drawnColumns_ = columns;
-    std::fputs(line.buffer, stdout);
-    std::fflush(stdout);
+    cUtil::writeText(1, line.buffer);
 }
 
 void cProgressDisplay::clear() {
@@ -129,7 +126,6 @@ void cProgressDisplay::clear() {
     for (int i = 0; i < drawnColumns_; ++i)
         blank += ' ';
     blank += '\r';
-    std::fputs(blank.buffer, stdout);
-    std::fflush(stdout);
+    cUtil::writeText(1, blank.buffer);
     drawnColumns_ = 0;
 }

@@ -163,3 +163,74 @@ qv_wine_path() {
     path=$(realpath -m "$1")
     printf 'Z:%s' "${path//\//\\}"
 }
+
+# ---- Debian's source packages for the Windows builds (scripts/windows-deps, scripts/windows-qt) ----
+# A private source list and package index in $1, so that the machine's own package configuration is
+# left alone; fills qv_apt_private with the options that make apt use them and refreshes the index
+# (an earlier copy serves when the archive cannot be reached). Messages go to standard error.
+qv_private_sources() {
+    local folder=$1
+    mkdir -p "$folder/lists/partial"
+    cat >"$folder/sources.list" <<'LIST'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+LIST
+    qv_apt_private=(
+        -o "Dir::Etc::SourceList=$folder/sources.list"
+        -o Dir::Etc::SourceParts=/dev/null
+        -o "Dir::State::Lists=$folder/lists"
+        -o Dir::State::status=/dev/null
+        -o Dir::Cache::pkgcache=
+        -o Dir::Cache::srcpkgcache=
+    )
+    # Root's downloads would otherwise go through the _apt user, who cannot write into a private folder.
+    if [ "$(id -u)" -eq 0 ]; then
+        qv_apt_private+=(-o APT::Sandbox::User=root)
+    fi
+    if ! apt-get "${qv_apt_private[@]}" -qq update >&2; then
+        if ! ls "$folder"/lists/*Sources* >/dev/null 2>&1; then
+            echo "Could not fetch Debian's source index, and no earlier copy is kept in $folder." >&2
+            return 1
+        fi
+        echo "Could not refresh Debian's source index; using the copy fetched earlier." >&2
+    fi
+}
+
+# The versions of source package $1 that the private index offers, newest first.
+qv_source_versions() {
+    local listed version i
+    listed=$(apt-cache "${qv_apt_private[@]}" showsrc --only-source "$1" 2>/dev/null |
+        sed -n 's/^Version: //p' | sort -u)
+    local sorted=()
+    for version in $listed; do
+        i=${#sorted[@]}
+        sorted+=("$version")
+        while [ "$i" -gt 0 ] && dpkg --compare-versions "${sorted[i - 1]}" lt "$version"; do
+            sorted[i]=${sorted[i - 1]}
+            sorted[i - 1]=$version
+            i=$((i - 1))
+        done
+    done
+    printf '%s\n' "${sorted[@]}"
+}
+
+# Fetches source package $1 into $2/download and unpacks it (Debian's patches applied) into $2/src/$1,
+# trying its versions newest first: a version whose parts cannot all be fetched is passed over for an
+# older one that comes whole. Sets qv_fetched_version; false when no version came whole.
+qv_fetch_source() {
+    local package=$1 work=$2 version folder
+    qv_fetched_version=""
+    mkdir -p "$work/src"
+    for version in $(qv_source_versions "$package"); do
+        folder="$work/download/$package-${version#*:}"
+        mkdir -p "$folder"
+        if (cd "$folder" && apt-get "${qv_apt_private[@]}" -qq source --download-only "$package=$version" >&2); then
+            (cd "$folder" && dpkg-source --no-check -x ./*.dsc "$work/src/$package" >&2)
+            qv_fetched_version=$version
+            return 0
+        fi
+        echo "Could not fetch the whole source of $package $version." >&2
+    done
+    return 1
+}

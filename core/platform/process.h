@@ -53,6 +53,12 @@ struct sProcess {
 // program may redraw a line there; false for any other stream number.
 bool isTerminal(int stream);
 
+// Writes UTF-8 text to standard output (stream 1) or standard error (stream 2) when that stream is a
+// console, as the console's own UTF-16 (Windows' WriteConsoleW), so that any text shows right whatever
+// the console's code page. False, with nothing written, where the stream is not a console (or on POSIX,
+// where terminals take UTF-8 bytes): the caller writes the bytes itself.
+bool writeConsole(int stream, const char* text, size_t length);
+
 // Every process but this one. False when the list cannot be taken.
 bool listProcesses(std::vector<sProcess>& out);
 

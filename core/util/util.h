@@ -196,6 +196,10 @@ public:
     // Whether standard output (stream 1) or standard error (stream 2) is a terminal rather than a file
     // or pipe; false for any other stream number.
     [[nodiscard]] static bool isTerminal(int stream);
+    // Writes UTF-8 text to standard output (stream 1) or standard error (stream 2): on a Windows console
+    // as UTF-16, which shows any text whatever the console's code page; anywhere else (a file, a pipe, a
+    // POSIX terminal) as the UTF-8 bytes. What the C runtime holds for the stream is written first.
+    static void writeText(int stream, const char* text);
     // Opens a file or address with the system's default handler; no command interpreter ever sees the
     // text. parameters may be null.
     [[nodiscard]] static bool execute(const char* file, const char* parameters);

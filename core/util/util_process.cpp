@@ -6,6 +6,8 @@
 #include "core/platform/process.h"
 #include "core/util/text_forms.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,4 +141,13 @@ bool cUtil::runProgramU8(const char* program, const char* const* arguments, int 
 
 bool cUtil::isTerminal(int stream) {
     return platform::isTerminal(stream);
+}
+
+void cUtil::writeText(int stream, const char* text) {
+    std::FILE* file = stream == 2 ? stderr : stdout;
+    const size_t length = text ? std::strlen(text) : 0;
+    std::fflush(file);
+    if (!platform::writeConsole(stream, text, length) && length > 0)
+        std::fwrite(text, 1, length, file);
+    std::fflush(file);
 }

@@ -244,6 +244,10 @@ bool isTerminal(int stream) {
     return (stream == STDOUT_FILENO || stream == STDERR_FILENO) && isatty(stream) == 1;
 }
 
+bool writeConsole(int /*stream*/, const char* /*text*/, size_t /*length*/) {
+    return false;
+}
+
 bool listProcesses(std::vector<sProcess>& out) {
     cDir proc("/proc");
     if (!proc.get())

@@ -215,6 +215,16 @@ bool isTerminal(int stream) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool writeConsole(int stream, const char* text, size_t length) {
+    if (!isTerminal(stream))
+        return false;
+    const HANDLE console = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const std::wstring wideText = length > 0 ? wide(std::string(text, length)) : std::wstring();
+    DWORD written = 0;
+    return wideText.empty() ||
+           WriteConsoleW(console, wideText.data(), static_cast<DWORD>(wideText.size()), &written, nullptr);
+}
+
 bool listProcesses(std::vector<sProcess>& out) {
     const cKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.valid())

@@ -5,6 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+namespace {
+
+// Output that is not a console (a file here, as a redirect makes it) takes the UTF-8 bytes unchanged;
+// only a Windows console is given the text as UTF-16, so that no code page garbles it.
+TEST(UtilProcessTest, WriteTextGivesARedirectedStreamTheUtf8Bytes) {
+    const std::string text = "\xE5\xAE\x89\xE8\xA3\x85 [50%]\xEF\xBC\x9A\xE5\xBC\xA0\xE4\xB8\x89/a.rb\n";
+    testing::internal::CaptureStdout();
+    cUtil::writeText(1, text.c_str());
+    cUtil::writeText(1, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
+}
+
+} // namespace
+
 #if !defined(_WIN32)
 #include <filesystem>
 #include <fstream>
