@@ -18,10 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Windows 7 is the oldest system targeted. UNICODE is deliberately left undefined: the code names the
-# W functions itself, so no call changes meaning with a macro. The C99 printf of MinGW makes %lld and
-# %zu behave as on every other platform.
-set(QV_MINGW_DEFINES "-D_WIN32_WINNT=0x0601 -D__USE_MINGW_ANSI_STDIO=1")
+# Windows 10 is the oldest system targeted: Qt 6 needs it, and so do the host versions the installer
+# serves. UNICODE is deliberately left undefined: the code names the W functions itself, so no call
+# changes meaning with a macro. The C99 printf of MinGW makes %lld and %zu behave as on every other
+# platform.
+set(QV_MINGW_DEFINES "-D_WIN32_WINNT=0x0A00 -D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_C_FLAGS_INIT "${QV_MINGW_DEFINES}")
 set(CMAKE_CXX_FLAGS_INIT "${QV_MINGW_DEFINES}")
 

@@ -26,6 +26,18 @@ const QJsonObject& values(const QString& name) {
 }
 
 constexpr double kDefaultDisabledOpacity = 0.4;
+
+// The skin's image as an icon. PNGs rendered at build time come at several scales (name@1.5x.png and
+// so on), from which the icon picks the nearest for the size and ratio asked.
+QIcon skinIcon(const QString& path) {
+    QIcon icon(path);
+#if defined(QV_UI_PNG_IMAGES)
+    const QString stem = path.chopped(4);
+    for (const char* scale : {"1.25", "1.5", "2", "3"})
+        icon.addFile(QStringLiteral("%1@%2x.png").arg(stem, QLatin1String(scale)));
+#endif
+    return icon;
+}
 const QString kColorPrefix = QStringLiteral("@color/");
 
 } // namespace
@@ -54,7 +66,7 @@ QPixmap skinPixmap(const QString& skin, int side, bool disabled, qreal dpr) {
     if (path.isEmpty() || side <= 0)
         return {};
     const qreal ratio = dpr > 0 ? dpr : 1.0;
-    const QPixmap drawn = QIcon(path).pixmap(QSize(side, side), ratio);
+    const QPixmap drawn = skinIcon(path).pixmap(QSize(side, side), ratio);
     if (!disabled)
         return drawn;
     const double opacity = skins.value(skin)

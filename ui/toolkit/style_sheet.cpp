@@ -327,6 +327,11 @@ QString skinImagePath(const QJsonObject& skins, const QString& skin) {
     if (entry.value("kind").toString() != "image" || image.isEmpty()) {
         return {};
     }
+#if defined(QV_UI_PNG_IMAGES)
+    // This build has no SVG renderer: it carries PNGs rendered from the SVGs when it was built.
+    if (image.endsWith(QLatin1String(".svg")))
+        return QString::fromLatin1(kImagesPrefix) + image.chopped(4) + QLatin1String(".png");
+#endif
     return QString::fromLatin1(kImagesPrefix) + image;
 }
 
