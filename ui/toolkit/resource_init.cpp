@@ -7,6 +7,9 @@ static void initCompiledResources() {
 #ifdef QV_HAVE_UI_QRC
     Q_INIT_RESOURCE(ui);
 #endif
+#ifdef QV_UI_PNG_IMAGES
+    Q_INIT_RESOURCE(png_images);
+#endif
 }
 
 void initUiResources() {
