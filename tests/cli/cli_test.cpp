@@ -120,6 +120,16 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The row found after an interrupted command: exactly the files of the version it says, nothing of
+    // a job left; then 1.0.0 again for the next round.
+    void expectMaxRow(const std::string& max, const std::string& version) {
+        expectMaxFiles(max, version);
+        EXPECT_FALSE(fs::exists(maxJournal()));
+        if (version == "1.1.0") {
+            ASSERT_EQ(cli({"uninstall", "1001", "3ds Max 2025"}).exitCode, 0);
+            ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
+        }
+    }
     std::string maxJournal() const {
         return home_.file("config/qelvo/qelvo/install/1001-3dsmax/3ds Max 2025/journal.json");
     }
@@ -406,12 +416,7 @@ TEST_F(CliTest, AKilledInstallOrUpdateLeavesTheRowOldOrNew) {
         (void)update.stop(SIGKILL);
         const std::string version = installedVersion("1001", "3ds Max 2025");
         ASSERT_TRUE(version == "1.0.0" || version == "1.1.0") << version;
-        expectMaxFiles(max, version);
-        EXPECT_FALSE(fs::exists(maxJournal()));
-        if (version == "1.1.0") {
-            ASSERT_EQ(cli({"uninstall", "1001", "3ds Max 2025"}).exitCode, 0);
-            ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
-        }
+        expectMaxRow(max, version);
     }
 
     const std::string journal = home_.file("config/qelvo/qelvo/install/1010-sketchup/SketchUp 2023/journal.json");
@@ -463,12 +468,7 @@ TEST_F(CliTest, CtrlCRollsTheUpdateBackAndASecondOneQuitsAtOnce) {
                 EXPECT_TRUE(version == "1.0.0" || version == "1.1.0") << version;
             }
         }
-        expectMaxFiles(max, version);
-        EXPECT_FALSE(fs::exists(maxJournal()));
-        if (version == "1.1.0") {
-            ASSERT_EQ(cli({"uninstall", "1001", "3ds Max 2025"}).exitCode, 0);
-            ASSERT_EQ(cli({"install", "1001", "3ds Max 2025", "--version", "1.0.0"}).exitCode, 0);
-        }
+        expectMaxRow(max, version);
     }
 }
 
