@@ -110,6 +110,9 @@ protected:
 
     // The folder as the user left it (and the host's own file), nothing installed.
     void resetToUserFiles() {
+        // The checks an install queues behind itself may still be reading its files; Windows would not
+        // let them go meanwhile.
+        ASSERT_TRUE(drainWorker());
         fs::remove_all(fs::u8path(max()));
         fs::remove_all(fs::u8path(recordPath()).parent_path());
         cTestMachine::touch(max("3dsmax.exe"));
