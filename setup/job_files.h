@@ -43,8 +43,6 @@ public:
     [[nodiscard]] const cString& cause() const { return cause_; }
     // Makes reason() say why again after later operations (a rollback's first failure).
     void keepReason(const cString& why) { reason_ = why; }
-    // How many operations have run so far.
-    [[nodiscard]] int count() const { return count_; }
 
 private:
     // Counts one operation; false (with the reason set) when the test hook makes it fail.

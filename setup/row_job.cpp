@@ -554,15 +554,9 @@ bool cRowJob::planInstall() {
     std::set<std::string> madeFolders;
     for (const sNewItem& item : items_) {
         const cString relative = withoutSlash(item.path);
-        for (cString folder : foldersAbove(item.path)) {
-            const cString path = inFolder(location_, folder.buffer);
-            if (madeFolders.count(folder.buffer) != 0 || isFolder(path))
-                continue;
-            if (isThere(path))
-                return fail(kPluginFailUnpack, cString::format("%s: a file is at %s where a folder goes",
-                                                               item.path.buffer, path.buffer));
-            madeFolders.insert(folder.buffer);
-            journal_.steps.push_back({folder, eStepAction::kFolder});
+        for (const cString& folder : foldersAbove(item.path)) {
+            if (!planFolder(folder, item.path, madeFolders))
+                return false;
         }
         if (passesThroughLink(location_, item.path))
             return fail(kPluginFailUnpack,
@@ -570,13 +564,8 @@ bool cRowJob::planInstall() {
                                         item.path.buffer));
         const cString target = inFolder(location_, relative.buffer);
         if (isFolderEntry(item.path)) {
-            if (madeFolders.count(relative.buffer) != 0 || isFolder(target))
-                continue;
-            if (isThere(target))
-                return fail(kPluginFailUnpack, cString::format("%s: a file is at %s where a folder goes",
-                                                               item.path.buffer, target.buffer));
-            madeFolders.insert(relative.buffer);
-            journal_.steps.push_back({relative, eStepAction::kFolder});
+            if (!planFolder(relative, item.path, madeFolders))
+                return false;
             continue;
         }
         if (isFolder(target)) {
@@ -676,6 +665,18 @@ bool cRowJob::commitRecord() {
     }
     // Done: what follows only tidies up, and a crash meanwhile is finished at the next start.
     (void)completeJob(journalPath_.buffer, journal_, files_);
+    return true;
+}
+
+bool cRowJob::planFolder(const cString& relative, const cString& itemPath, std::set<std::string>& planned) {
+    const cString path = inFolder(location_, relative.buffer);
+    if (planned.count(relative.buffer) != 0 || isFolder(path))
+        return true;
+    if (isThere(path))
+        return fail(kPluginFailUnpack,
+                    cString::format("%s: a file is at %s where a folder goes", itemPath.buffer, path.buffer));
+    planned.insert(relative.buffer);
+    journal_.steps.push_back({relative, eStepAction::kFolder});
     return true;
 }
 

@@ -55,7 +55,6 @@ public:
     // roll back. A job recording its result finishes.
     void cancel();
     [[nodiscard]] eJobStep step() const { return static_cast<eJobStep>(step_.load()); }
-    [[nodiscard]] eJobKind kind() const { return kind_; }
 
 private:
     cRowJob(eJobKind kind, cProduct& product, cPlugin& row, cVersion* version);
@@ -76,6 +75,9 @@ private:
     bool openPackage(cZip& zip);
     bool stage(cZip& zip);
     bool planInstall();
+    // Adds a step that creates the folder relative (for the item at itemPath) unless it is there or
+    // planned already; false, with the reason set, when a file stands in its place.
+    bool planFolder(const cString& relative, const cString& itemPath, std::set<std::string>& planned);
     // Plans moving the row's recorded files to the backup, last written first: one that is there and
     // unchanged since its install (a kRemove step); one the user changed is kept and named; one in
     // staying (the new version brings it again) is left to its replace step. The folders they leave
