@@ -13,7 +13,9 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QRegularExpression>
+#if !defined(QV_UI_PNG_IMAGES)
 #include <QSvgRenderer>
+#endif
 #include <QUrl>
 #include <QWidget>
 
@@ -192,7 +194,10 @@ TEST(StyleSheetTest, ReferencesBecomeStyleSheetValues) {
         << sheet.toStdString();
     // The entry's own border wins over its skin's; the image skin becomes a resource address.
     EXPECT_TRUE(sheet.contains("border: 2px solid #006D70;")) << sheet.toStdString();
-    EXPECT_TRUE(sheet.contains("image: url(:/images/drop_arrow.svg);")) << sheet.toStdString();
+    // (A build without an SVG renderer names the PNG rendered from it.)
+    EXPECT_TRUE(sheet.contains(QStringLiteral("image: url(%1);").arg(skinImagePath(skins, "arrow"))))
+        << sheet.toStdString();
+    EXPECT_TRUE(skinImagePath(skins, "arrow").startsWith(":/images/drop_arrow.")) << sheet.toStdString();
     // A state is added to every selector of a list, not only the last.
     EXPECT_TRUE(sheet.contains("QComboBox:hover, QSpinBox:hover { border-color: #44112233; }"))
         << sheet.toStdString();
@@ -202,10 +207,20 @@ TEST(StyleSheetTest, EveryImageIsAValidSvgAndEveryImageSkinHasOne) {
     const QStringList files = QDir(QString::fromLatin1(qv::ui::kImagesPrefix)).entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
+#if defined(QV_UI_PNG_IMAGES)
+        // This build draws PNGs rendered from each SVG at build time, at five scales.
+        if (!file.endsWith(".svg"))
+            continue;
+        for (const char* scale : {"", "@1.25x", "@1.5x", "@2x", "@3x"}) {
+            const QString png = QString::fromLatin1(qv::ui::kImagesPrefix) + file.chopped(4) + scale + ".png";
+            EXPECT_FALSE(QImage(png).isNull()) << png.toStdString();
+        }
+#else
         EXPECT_TRUE(file.endsWith(".svg")) << file.toStdString();
         QSvgRenderer renderer(QString::fromLatin1(qv::ui::kImagesPrefix) + file);
         EXPECT_TRUE(renderer.isValid()) << file.toStdString();
         EXPECT_FALSE(renderer.defaultSize().isEmpty()) << file.toStdString();
+#endif
     }
     const QJsonObject skins = values("skins");
     for (auto it = skins.begin(); it != skins.end(); ++it) {

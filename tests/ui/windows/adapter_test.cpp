@@ -8,6 +8,8 @@
 #include "ui/support/scripted_dialogs.h"
 #include "ui/support/ui_world.h"
 
+#include "support/test_machine.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -150,7 +152,7 @@ TEST_F(PluginListTest, ARecycledRowAnswersClicksForItsNewPluginOnly) {
     QTest::mouseClick(control<QPushButton>(0, "btn_folder"), Qt::LeftButton);
     ASSERT_EQ(dialogs.titles.size(), 1u) << "exactly one handler answered";
     EXPECT_EQ(dialogs.titles.front(), "Select Installation Directory");
-    EXPECT_EQ(std::string(second->entry.buffer), folder + "/SketchUp.exe");
+    EXPECT_EQ(std::string(second->entry.buffer), slashed(folder) + "/SketchUp.exe");
     EXPECT_EQ(first->entry.length, 0);
 }
 

@@ -5,14 +5,21 @@
 
 #include "ui/language_text.h"
 #include "ui/toolkit/list_view.h"
+#include "ui/toolkit/message_box.h"
 #include "ui/toolkit/qt_message_port.h"
 
 #include "setup/engine_world.h"
+#include "setup/install_record.h"
+#include "ui/prompt.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +91,101 @@ TEST_F(MainWindowDemoTest, ShowsTheCatalogueAndTheCurrentProductsRows) {
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(gQvSetup.products.empty());
     EXPECT_EQ(plugins->rowAt(0), nullptr);
+}
+
+// A user's round: install 1.0.0 on a 3ds Max 2025 found through its key, update it to 1.1.0 and
+// uninstall it, each by a click on the row, with the host's folder and the row's record checked after
+// each as the command line's walk checks them.
+TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
+    namespace fs = std::filesystem;
+    addKeyedMax();
+    std::vector<QString> prompts;
+    const qv::ui::tPromptHandler before =
+        qv::ui::setPromptHandler([&](QWidget*, const QString& text, const QString&, unsigned) {
+            prompts.push_back(text);
+            return IDOK;
+        });
+    struct sRestore {
+        qv::ui::tPromptHandler handler;
+        ~sRestore() { qv::ui::setPromptHandler(handler); }
+    } restore{before};
+
+    port_.install();
+    startWindow({"-appid", "1001", "-language", "en-WW"});
+    cPlugin* max25 = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        const cProduct* product = gQvSetup.getCurrentProduct();
+        if (!product || !window_->pluginList()->isEnabled())
+            return false;
+        for (const auto& plugin : product->plugins)
+            if (plugin->name == cString("3ds Max 2025") && plugin->row)
+                max25 = plugin.get();
+        return max25 != nullptr;
+    })) << gQvSetup.lastNetworkError.buffer;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const std::string location = slashed(machine_.scratch("Max"));
+    ASSERT_EQ(max25->location.buffer, location);
+    const std::string record = installRecordPath(1001, "3dsmax", "3ds Max 2025").buffer;
+
+    auto button = [&](const char* name) {
+        return static_cast<QWidget*>(max25->row)->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+    auto choose = [&](const char* version) {
+        auto* versions = window_->findChild<QComboBox*>(QStringLiteral("product_cbo_versions"));
+        const int index = versions->findText(QString::fromLatin1(version));
+        ASSERT_GE(index, 0) << version;
+        versions->setCurrentIndex(index);
+        emit versions->activated(index);
+    };
+    auto settle = [&] { return runUntil([&] { return !max25->busy() && max25->state == kPluginIdle; }); };
+    // The files the row's part of a demo package places, against the package's own.
+    auto expectFiles = [&](const char* package, std::vector<std::pair<const char*, const char*>> files) {
+        for (const auto& [source, placed] : files)
+            EXPECT_EQ(
+                readFile(location + "/" + placed),
+                readFile(std::string(QV_SOURCE_DIR "/demo/catalogue/packages/") + package + "/" + source))
+                << placed;
+    };
+    auto recordedVersion = [&] {
+        sInstallRecord saved;
+        return loadInstallRecord(record.c_str(), saved) ? std::string(saved.version.buffer)
+                                                        : std::string("<none>");
+    };
+
+    choose("1.0.0");
+    ASSERT_EQ(button("btn_install")->text(), QStringLiteral("Install"));
+    QTest::mouseClick(button("btn_install"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
+    EXPECT_STREQ(max25->version.buffer, "1.0.0");
+    expectFiles("max-tools-1.0.0", {{"scripts/qvtools.ms", "scripts/qvtools.ms"},
+                                    {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
+    EXPECT_EQ(recordedVersion(), "1.0.0");
+
+    choose("1.1.0");
+    ASSERT_TRUE(button("lnk_update")->isVisible());
+    QTest::mouseClick(button("lnk_update"), Qt::LeftButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
+    EXPECT_STREQ(max25->version.buffer, "1.1.0");
+    expectFiles("max-tools-1.1.0", {{"scripts/qvtools.ms", "scripts/qvtools.ms"},
+                                    {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
+    EXPECT_EQ(recordedVersion(), "1.1.0");
+    EXPECT_FALSE(button("lnk_update")->isVisible());
+
+    ASSERT_EQ(button("btn_install")->text(), QStringLiteral("Uninstall"));
+    QTest::mouseClick(button("btn_install"), Qt::LeftButton);
+    ASSERT_EQ(prompts.size(), 1u) << "the uninstall is confirmed first";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
+    EXPECT_EQ(max25->flags & kPluginInstalled, 0);
+    for (const char* placed : {"scripts/qvtools.ms", "scripts/qvtools_settings.ms"})
+        EXPECT_FALSE(fs::exists(fs::u8path(location + "/" + placed))) << placed;
+    EXPECT_TRUE(fs::exists(fs::u8path(location + "/3dsmax.exe"))) << "the host's own program stays";
+    EXPECT_FALSE(fs::exists(fs::u8path(location + "/.qvsetup"))) << "no work folder is left";
+    EXPECT_EQ(recordedVersion(), "<none>");
+    EXPECT_EQ(button("btn_install")->text(), QStringLiteral("Install"));
+    EXPECT_EQ(prompts.size(), 1u) << "nothing failed";
 }
 
 } // namespace
