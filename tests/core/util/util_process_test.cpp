@@ -21,7 +21,56 @@ TEST(UtilProcessTest, WriteTextGivesARedirectedStreamTheUtf8Bytes) {
 
 } // namespace
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "support/wine.h"
+
+#include <windows.h>
+
+namespace {
+
+// A console is given the text as UTF-16, so Chinese names and the full-width colon show as they are even
+// in a code page that has none of them; read back from the console's own buffer.
+TEST(UtilProcessTest, WriteTextGivesAConsoleTheTextAsUtf16InAnyCodePage) {
+    auto newScreen = [] {
+        return CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    };
+    // A test run whose output goes to a file may have no usable console: it gets one of its own for
+    // the test. (Its standard streams stay where they were.)
+    HANDLE screen = newScreen();
+    bool ownConsole = false;
+    if (screen == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        ownConsole = AllocConsole() != 0;
+        screen = newScreen();
+    }
+    if (screen == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no console to write into (error " << GetLastError() << ")";
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const UINT codePage = GetConsoleOutputCP();
+    SetStdHandle(STD_OUTPUT_HANDLE, screen);
+    SetConsoleOutputCP(437); // a Western code page without these characters
+    cUtil::writeText(1, "\xE5\xAE\x89\xE8\xA3\x85 [50%]\xEF\xBC\x9A\xE5\xBC\xA0\xE4\xB8\x89/a.rb");
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    SetConsoleOutputCP(codePage);
+
+    wchar_t cells[64] = {};
+    DWORD read = 0;
+    const BOOL ok = ReadConsoleOutputCharacterW(screen, cells, 64, COORD{0, 0}, &read);
+    const DWORD why = ok ? 0 : GetLastError();
+    CloseHandle(screen);
+    if (ownConsole)
+        FreeConsole();
+    if (!ok && qv::test::runningUnderWine())
+        GTEST_SKIP() << "Wine's console cannot be read back without a display (error " << why << ")";
+    ASSERT_TRUE(ok) << "the console's buffer could not be read (error " << why << ")";
+    std::wstring shown(cells, read);
+    shown.erase(shown.find_last_not_of(L' ') + 1);
+    EXPECT_EQ(shown, L"\u5B89\u88C5 [50%]\uFF1A\u5F20\u4E09/a.rb");
+}
+
+} // namespace
+#else
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
