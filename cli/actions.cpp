@@ -13,7 +13,6 @@
 #include "setup/product.h"
 #include "setup/qvsetup.h"
 
-
 namespace {
 
 enum class eAction { kInstall, kUpdate, kUninstall };
@@ -79,8 +78,12 @@ sOutcome checkBeforeActing(eAction action, const sCliOptions& options, cProduct&
     }
     // The host holds its plug-in files open while it runs; the window asks the user to close it, a
     // command says so and stops.
-    if (cUtil::isFileRunningU8(row.entry.buffer))
-        return sOutcome::fail(kExitHostRunning, formatText("IDS_CHECK_RUNNING", row.name));
+    uint32_t id = 0;
+    cString program;
+    if (row.runningHost(id, program))
+        return sOutcome::fail(kExitHostRunning, id != 0 ? formatText("IDS_CHECK_RUNNING_PROCESS", row.name,
+                                                                     program, static_cast<long long>(id))
+                                                        : formatText("IDS_CHECK_RUNNING", row.name));
     return {};
 }
 
@@ -135,11 +138,12 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
     static const char* const kDoing[] = {"install", "update", "uninstall"};
     frontEnd.setInterruptHandler([&frontEnd, product, row, action] {
         frontEnd.display().clear();
-        cUtil::writeText(2, cString::format("qvsetupcli: stopping the %s at the next file and putting back what "
-                                            "it changed (Ctrl+C again quits at once; the next start puts "
-                                            "things back then)\n",
-                                            kDoing[static_cast<int>(action)])
-                                .buffer);
+        cUtil::writeText(2,
+                         cString::format("qvsetupcli: stopping the %s at the next file and putting back what "
+                                         "it changed (Ctrl+C again quits at once; the next start puts "
+                                         "things back then)\n",
+                                         kDoing[static_cast<int>(action)])
+                             .buffer);
         product->cancel(row);
     });
     frontEnd.runUntil([row] { return settled(*row); });

@@ -5,6 +5,8 @@
 #include "setup/product.h"
 #include "setup/row_job.h"
 
+#include "core/util/util.h"
+
 cPlugin::~cPlugin() {
     delete job;
 }
@@ -48,4 +50,10 @@ bool cPlugin::saveInstallRecord() const {
     record.files = files;
     return ::saveInstallRecord(
         installRecordPath(product->appid, product->platform.buffer, name.buffer).buffer, record);
+}
+
+bool cPlugin::runningHost(uint32_t& id, cString& program) const {
+    id = 0;
+    program = "";
+    return entry.length > 0 && cUtil::findFileProcessU8(entry.buffer, id, program);
 }

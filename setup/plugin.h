@@ -2,6 +2,7 @@
 
 #include "core/string/string.h"
 
+#include <cstdint>
 #include <vector>
 
 class cProduct;
@@ -27,11 +28,11 @@ enum ePluginState : int {
 // Why a row's last install, update or download failed.
 enum ePluginFailure : int {
     kPluginFailNone = 0,
-    kPluginFailNetwork = 1,  // the package could not be downloaded (or its address was not https)
-    kPluginFailChecksum = 2, // the downloaded package is not what the server's digest says
-    kPluginFailUnpack = 3,   // the package could not be unpacked into, or removed from, the host's folder
-    kPluginFailFile = 4,     // the download cache could not be written
-    kPluginFailNoHost = 5,   // the row's host application was not found
+    kPluginFailNetwork = 1,   // the package could not be downloaded (or its address was not https)
+    kPluginFailChecksum = 2,  // the downloaded package is not what the server's digest says
+    kPluginFailUnpack = 3,    // the package could not be unpacked into, or removed from, the host's folder
+    kPluginFailFile = 4,      // the download cache could not be written
+    kPluginFailNoHost = 5,    // the row's host application was not found
     kPluginFailCancelled = 6, // the user stopped it; everything was put back as it was
 };
 
@@ -60,6 +61,9 @@ public:
     // record has it) and files, and marks the row found and installed. False when there is none.
     bool loadInstallRecord();
     [[nodiscard]] bool saveInstallRecord() const;
+    // Whether one of the calling user's processes runs this row's host, and which (its id and file
+    // name; id 0 when the process list could not be read, which counts as running).
+    [[nodiscard]] bool runningHost(uint32_t& id, cString& program) const;
 
     cString name; // the host version's label, e.g. "SketchUp 2023"
     cString icon;

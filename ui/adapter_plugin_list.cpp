@@ -52,7 +52,9 @@ sStateLook stateLook(const cPlugin& plugin) {
 } // namespace
 
 cAdapterPluginList::cAdapterPluginList(QObject* parent)
-    : cListAdapter(parent), isRunning_([](const char* path) { return cUtil::isFileRunningU8(path); }) {
+    : cListAdapter(parent), isRunning_([](const char* path, uint32_t& id, cString& program) {
+          return cUtil::findFileProcessU8(path, id, program);
+      }) {
     setRowFactory(makeFormRowFactory<Ui::RowPlugin>());
 }
 
@@ -143,7 +145,7 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
         // A job that can still stop offers Cancel in the button's place; one that is writing its record
         // is moments from its end.
         const bool stoppable = plugin->busy() && plugin->job->step() != eJobStep::kRecording;
-        install->setText(qv::ui::languageText(stoppable                               ? "IDS_CANCEL"
+        install->setText(qv::ui::languageText(stoppable                            ? "IDS_CANCEL"
                                               : (plugin->flags & kPluginInstalled) ? "IDS_UNINSTALL"
                                                                                    : "IDS_INSTALL"));
         install->setEnabled(stoppable || (hostFound && plugin->state == kPluginIdle && !plugin->busy()));
@@ -158,10 +160,14 @@ bool cAdapterPluginList::ensureHostNotRunning(cPlugin* plugin, QWidget* owner) {
     // Copies: the prompt runs a nested loop, after which the plug-in may be gone.
     const cString entry = plugin->entry;
     const cString name = plugin->name;
-    while (isRunning_(entry.buffer)) {
+    uint32_t id = 0;
+    cString program;
+    while (isRunning_(entry.buffer, id, program)) {
+        const QString text = id != 0 ? qv::ui::formattedText("IDS_CHECK_RUNNING_PROCESS", name, program,
+                                                             static_cast<long long>(id))
+                                     : qv::ui::formattedText("IDS_CHECK_RUNNING", name);
         const int answer =
-            qv::ui::prompt(owner, qv::ui::formattedText("IDS_CHECK_RUNNING", name),
-                           qv::ui::languageText("IDS_PROMPT"), MB_RETRYCANCEL | MB_ICONWARNING);
+            qv::ui::prompt(owner, text, qv::ui::languageText("IDS_PROMPT"), MB_RETRYCANCEL | MB_ICONWARNING);
         if (answer != IDRETRY)
             return false;
     }

@@ -2,6 +2,9 @@
 
 #include "ui/toolkit/list_adapter.h"
 
+#include "core/string/string.h"
+
+#include <cstdint>
 #include <functional>
 
 class cPlugin;
@@ -21,8 +24,9 @@ class cPlugin;
 class cAdapterPluginList : public cListAdapter {
     Q_OBJECT
 public:
-    // Whether a host executable is running now (cUtil::isFileRunningU8 unless replaced).
-    using tRunningCheck = std::function<bool(const char* path)>;
+    // Whether one of the user's processes runs a host executable now, and which (its id, 0 when it
+    // could not be told, and file name); cUtil::findFileProcessU8 unless replaced.
+    using tRunningCheck = std::function<bool(const char* path, uint32_t& id, cString& program)>;
 
     explicit cAdapterPluginList(QObject* parent = nullptr);
 
@@ -35,8 +39,8 @@ public:
     // Whether plugin is one of the engine's plug-in rows now.
     [[nodiscard]] static bool isLive(const cPlugin* plugin);
 
-    // True when plugin's host is not running; otherwise asks Retry/Cancel (owned by owner) until it has
-    // been closed (true) or the user cancels (false).
+    // True when plugin's host is not running; otherwise asks Retry/Cancel (owned by owner), naming the
+    // process, until it has been closed (true) or the user cancels (false).
     bool ensureHostNotRunning(cPlugin* plugin, QWidget* owner);
     void setRunningCheck(tRunningCheck check) { isRunning_ = std::move(check); }
 

@@ -48,6 +48,9 @@ struct sProcess {
     uint32_t id = 0;
     std::string exeName; // file name of its executable
     std::string exePath; // full path; "" when the process cannot be inspected
+    // Run by the calling user (on Windows: in the caller's session), so on the same desktop. Another
+    // user's program holds only that user's copy of a file in use.
+    bool callers = true;
 };
 // Whether the process's standard output (stream 1) or error output (stream 2) is a terminal, so a
 // program may redraw a line there; false for any other stream number.

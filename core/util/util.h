@@ -180,6 +180,10 @@ public:
     [[nodiscard]] static bool isRunningW(const qvwchar* name);
     [[nodiscard]] static bool isFileRunning(const char* path);
     [[nodiscard]] static bool isFileRunningU8(const char* path);
+    // Whether one of the calling user's processes (on Windows: one of its session's) runs the executable
+    // at path, and which: its id and file name. Another user's processes never count. When the process
+    // list cannot be read the answer is yes, with id 0 and the name from path.
+    [[nodiscard]] static bool findFileProcessU8(const char* path, uint32_t& id, cString& name);
     // Whether a process with that id runs now, this one included. In doubt (the list cannot be read)
     // the answer is yes.
     [[nodiscard]] static bool isProcessAlive(uint32_t id);

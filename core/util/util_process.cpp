@@ -34,24 +34,37 @@ bool running(const std::string& name) {
     return false;
 }
 
-bool fileRunning(std::string path) {
+// The caller's process running the executable at path, or false. When the list cannot be read the
+// answer is yes, with id 0: better to ask the user than to overwrite a running program's files.
+bool fileProcess(std::string path, uint32_t& id, std::string& name) {
     for (char& c : path) {
         if (c == '/' || c == '\\')
             c = platform::separator();
     }
     const cString nameText = cUtil::getFileName(path.c_str());
-    const std::string name(nameText.buffer, static_cast<size_t>(nameText.length));
+    name.assign(nameText.buffer, static_cast<size_t>(nameText.length));
+    id = 0;
     std::vector<platform::sProcess> processes;
     if (!platform::listProcesses(processes))
         return true;
     for (const platform::sProcess& process : processes) {
-        if (!sameIgnoringCase(process.exeName, name))
+        // Another user's copy of the host, on another desktop, holds none of this user's files.
+        if (!process.callers || !sameIgnoringCase(process.exeName, name))
             continue;
-        // A same-named process that cannot be inspected (another user's, say) may be the one.
-        if (process.exePath.empty() || sameIgnoringCase(process.exePath, path))
+        // A same-named process of the caller's that cannot be inspected may be the one.
+        if (process.exePath.empty() || sameIgnoringCase(process.exePath, path)) {
+            id = process.id;
+            name = process.exeName;
             return true;
+        }
     }
     return false;
+}
+
+bool fileRunning(const std::string& path) {
+    uint32_t id = 0;
+    std::string name;
+    return fileProcess(path, id, name);
 }
 
 } // namespace
@@ -87,6 +100,13 @@ bool cUtil::isFileRunning(const char* path) {
 
 bool cUtil::isFileRunningU8(const char* path) {
     return fileRunning(path ? path : "");
+}
+
+bool cUtil::findFileProcessU8(const char* path, uint32_t& id, cString& name) {
+    std::string found;
+    const bool running = fileProcess(path ? path : "", id, found);
+    name = running ? cString(found.c_str(), static_cast<int>(found.size())) : cString();
+    return running;
 }
 
 bool cUtil::isFileRunningW(const qvwchar* path) {

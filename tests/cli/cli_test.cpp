@@ -113,7 +113,8 @@ protected:
     static void expectMaxFiles(const std::string& max, const std::string& version) {
         const std::string package = std::string(QV_DEMO_CATALOGUE) + "/packages/max-tools-" + version;
         EXPECT_EQ(readAll(max + "/scripts/qvtools.ms"), readAll(package + "/scripts/qvtools.ms"));
-        EXPECT_EQ(readAll(max + "/scripts/qvtools_settings.ms"), readAll(package + "/scripts/qvtools_2025.ms"));
+        EXPECT_EQ(readAll(max + "/scripts/qvtools_settings.ms"),
+                  readAll(package + "/scripts/qvtools_2025.ms"));
         EXPECT_FALSE(fs::exists(max + "/.qvsetup"));
     }
     static std::string readAll(const std::string& path) {
@@ -349,7 +350,11 @@ TEST_F(CliTest, ARunningHostIsLeftAlone) {
     ASSERT_TRUE(host.running());
     const sChildResult install = cli({"install", "1010", "SketchUp 2023"});
     EXPECT_EQ(install.exitCode, 6);
-    expectOneReasonLine(install, "[SketchUp 2023] is running");
+    // The reason names the process, so a user can find which one to close.
+    const std::string hostName = fs::path(sketchUpHost_).filename().string();
+    expectOneReasonLine(
+        install, ("[SketchUp 2023] is running (" + hostName + ", process " + std::to_string(host.pid()) + ")")
+                     .c_str());
     EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
 }
 
@@ -419,7 +424,8 @@ TEST_F(CliTest, AKilledInstallOrUpdateLeavesTheRowOldOrNew) {
         expectMaxRow(max, version);
     }
 
-    const std::string journal = home_.file("config/qelvo/qelvo/install/1010-sketchup/SketchUp 2023/journal.json");
+    const std::string journal =
+        home_.file("config/qelvo/qelvo/install/1010-sketchup/SketchUp 2023/journal.json");
     const std::string package = std::string(QV_DEMO_CATALOGUE) + "/packages/sketch-tools-2.0.0";
     for (const int delayMs : {0, 2, 5, 10, 20}) {
         SCOPED_TRACE(delayMs);

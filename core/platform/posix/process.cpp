@@ -261,6 +261,8 @@ bool listProcesses(std::vector<sProcess>& out) {
         const std::string base = std::string("/proc/") + entry->d_name;
         sProcess process;
         process.id = static_cast<uint32_t>(pid);
+        struct stat owner {};
+        process.callers = ::stat(base.c_str(), &owner) != 0 || owner.st_uid == ::geteuid();
         process.exePath = readLink(base + "/exe");
         if (!process.exePath.empty()) {
             process.exeName = baseName(process.exePath);

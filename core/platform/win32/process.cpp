@@ -230,6 +230,8 @@ bool listProcesses(std::vector<sProcess>& out) {
     if (!snapshot.valid())
         return false;
     const DWORD self = GetCurrentProcessId();
+    DWORD session = 0;
+    const bool knowSession = ProcessIdToSessionId(self, &session) != 0;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
     if (!Process32FirstW(snapshot.get(), &entry))
@@ -241,6 +243,10 @@ bool listProcesses(std::vector<sProcess>& out) {
         process.id = entry.th32ProcessID;
         process.exeName = utf8(entry.szExeFile);
         process.exePath = processImagePath(entry.th32ProcessID);
+        // A process whose session cannot be read counts as the caller's: in doubt, a host runs.
+        DWORD itsSession = 0;
+        process.callers =
+            !knowSession || !ProcessIdToSessionId(entry.th32ProcessID, &itsSession) || itsSession == session;
         out.push_back(std::move(process));
     } while (Process32NextW(snapshot.get(), &entry));
     return true;

@@ -84,12 +84,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of the system's sleep program at a known path, running until the test ends.
+// A copy of the system's sleep program at a known path, running until the test ends; as another user
+// when one is given (the test must run as root for that).
 class cSleeper {
 public:
-    explicit cSleeper(const fs::path& program) {
+    explicit cSleeper(const fs::path& program, uid_t user = 0) {
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
-        started_ = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+        if (user == 0) {
+            started_ = posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+        } else {
+            pid_ = fork();
+            if (pid_ == 0) {
+                if (setgid(user) == 0 && setuid(user) == 0)
+                    execv(program.c_str(), argv);
+                _exit(127);
+            }
+            started_ = pid_ > 0;
+        }
         // Wait until the process runs the new program, not the test's own image.
         for (int i = 0; started_ && i < 200; ++i) {
             std::error_code error;
@@ -105,6 +116,7 @@ public:
         }
     }
     bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = 0;
@@ -127,6 +139,30 @@ TEST(UtilProcessTest, RunningProgramsByNameAndPath) {
     EXPECT_TRUE(cUtil::isFileRunningU8(running.c_str()));
     EXPECT_FALSE(cUtil::isFileRunningU8((dir.path() / "copyB" / "qvsleeper").c_str()))
         << "the same program in another folder is not running";
+}
+
+// On a shared machine another user's copy of a host holds none of this user's files: only the caller's
+// own processes count, and the one found is named.
+TEST(UtilProcessTest, OnlyTheCallersOwnProcessesRunAFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "starting another user's process needs root";
+    cTempDir dir;
+    const fs::path host = dir.path() / "qvhost";
+    fs::copy_file("/bin/sleep", host);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    constexpr uid_t kNobody = 65534;
+    cSleeper others(host, kNobody);
+    ASSERT_TRUE(others.started());
+    uint32_t id = 1;
+    cString program("x");
+    EXPECT_FALSE(cUtil::findFileProcessU8(host.c_str(), id, program));
+    EXPECT_FALSE(cUtil::isFileRunningU8(host.c_str()));
+
+    cSleeper mine(host);
+    ASSERT_TRUE(mine.started());
+    ASSERT_TRUE(cUtil::findFileProcessU8(host.c_str(), id, program));
+    EXPECT_EQ(id, static_cast<uint32_t>(mine.pid()));
+    EXPECT_STREQ(program.buffer, "qvhost");
 }
 
 // The parameters reach the program as separate arguments, exactly as written: no command interpreter

@@ -176,9 +176,11 @@ TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     showRows();
     int runningChecks = 0;
     int stillRunning = 2;
-    adapter_.setRunningCheck([&](const char* path) {
+    adapter_.setRunningCheck([&](const char* path, uint32_t& id, cString& program) {
         ++runningChecks;
         EXPECT_STREQ(path, "/h/SketchUp.exe");
+        id = 4242;
+        program = "SketchUp.exe";
         return stillRunning-- > 0;
     });
 
@@ -186,8 +188,10 @@ TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     world_.answers = {IDRETRY, IDCANCEL};
     QTest::mouseClick(control<QPushButton>(0, "btn_install"), Qt::LeftButton);
     ASSERT_EQ(world_.prompts.size(), 2u);
-    EXPECT_EQ(world_.prompts[0].text,
-              QStringLiteral("Detected that [Fresh] is running, please close it first and try again!"));
+    EXPECT_EQ(
+        world_.prompts[0].text,
+        QStringLiteral("Detected that [Fresh] is running (SketchUp.exe, process 4242), please close it first "
+                       "and try again!"));
     EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
     EXPECT_EQ(world_.prompts[0].type, MB_RETRYCANCEL | MB_ICONWARNING);
     EXPECT_EQ(fresh->failure, kPluginFailNone) << "nothing was started";
@@ -217,7 +221,7 @@ TEST_F(PluginListTest, ARowWhoseJobCanStopOffersCancel) {
     fresh->location = world_.home.file("plugins").c_str();
     // Nobody answers there during the test; the download stays under way.
     cUiWorld::addVersion(product_, "1.0")->url = "https://127.0.0.1:1/package-1.0.zip";
-    adapter_.setRunningCheck([](const char*) { return false; });
+    adapter_.setRunningCheck([](const char*, uint32_t&, cString&) { return false; });
     showRows();
     QTest::mouseClick(control<QPushButton>(0, "btn_install"), Qt::LeftButton);
     ASSERT_TRUE(fresh->busy());
@@ -236,9 +240,9 @@ TEST_F(PluginListTest, TheUpdateLinkActsOnlyWithAnUpdateAvailable) {
     cPlugin* plugin = cUiWorld::addPlugin(product_, "Old", kPluginHostFound | kPluginInstalled, kPluginIdle,
                                           "/h/SketchUp.exe");
     int checks = 0;
-    adapter_.setRunningCheck([&](const char*) {
+    adapter_.setRunningCheck([&](const char*, uint32_t&, cString&) {
         ++checks;
-        return true;
+        return true; // running, but which process could not be told
     });
     showRows();
     adapter_.onUpdateClicked(control<QPushButton>(0, "lnk_update"));
@@ -249,7 +253,9 @@ TEST_F(PluginListTest, TheUpdateLinkActsOnlyWithAnUpdateAvailable) {
     world_.answers = {IDCANCEL};
     QTest::mouseClick(control<QPushButton>(0, "lnk_update"), Qt::LeftButton);
     EXPECT_EQ(checks, 1);
-    EXPECT_EQ(world_.prompts.size(), 1u);
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_TRUE(world_.prompts[0].text.contains(QStringLiteral("] is running, please close it")))
+        << "a process that could not be told is not named: " << world_.prompts[0].text.toStdString();
 }
 
 TEST(ProductListTest, RowsShowTheProductsIconAndNameInTheLanguage) {
