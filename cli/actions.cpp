@@ -66,7 +66,16 @@ sOutcome checkBeforeActing(eAction action, const sCliOptions& options, cProduct&
         return sOutcome::fail(kExitInstalled,
                               cString::format("%s has version %s installed already (use update)",
                                               row.name.buffer, row.version.buffer));
-    if (action != eAction::kInstall && !installed(row))
+    // An update of a row with nothing installed (an earlier install that never finished, say) points
+    // at the command that does what the user wants.
+    if (action == eAction::kUpdate && !installed(row))
+        return sOutcome::fail(
+            kExitNotInstalled,
+            cString::format("%s has no version of %s installed; to install it: qvsetupcli install "
+                            "%s \"%s\"",
+                            row.name.buffer, productId(product).buffer, productId(product).buffer,
+                            row.name.buffer));
+    if (action == eAction::kUninstall && !installed(row))
         return sOutcome::fail(kExitNotInstalled, cString::format("%s has no version of %s installed",
                                                                  row.name.buffer, productId(product).buffer));
     if (action != eAction::kUninstall) {

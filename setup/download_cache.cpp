@@ -45,9 +45,14 @@ public:
     int read(void* buffer, int size) override { return file_->read(buffer, size); }
     int write(const void* data, int size) override {
         const int written = file_->write(data, size);
-        if (written != size)
+        if (written != size) {
             valid_ = false;
+            // Taken at once, while the system's reason (a full disk, say) is still the last one.
+            if (writeError_.length == 0)
+                writeError_ = cUtil::lastFileErrorText();
+        }
         digest_.update(data, written > 0 ? written : 0);
+        bytes_ += written > 0 ? written : 0;
         return written;
     }
     int getSize() override { return file_->getSize(); }
@@ -56,16 +61,23 @@ public:
 
     // The digest of the file as written, or "" when it cannot be trusted to match the file.
     cString digest() { return valid_ ? digest_.finishHex() : cString(); }
+    // Why the file took less than it was given; "" while every write went through.
+    const cString& writeError() const { return writeError_; }
+    // The bytes the file took.
+    int64_t bytes() const { return bytes_; }
 
 private:
     void restart() {
         digest_.reset();
         valid_ = true;
+        bytes_ = 0;
     }
 
     cOwner<cStreamFile> file_;
     cSha256 digest_;
     bool valid_ = true;
+    cString writeError_;
+    int64_t bytes_ = 0;
 };
 
 // The downloads in flight, by name. UI thread only.
@@ -121,9 +133,17 @@ public:
     }
     void onSuccess(sDownloadArgs* /*args*/, void* /*userData*/) {
         const cString written = stream_->digest();
+        const int64_t bytes = stream_->bytes();
         stream_.reset(); // closes the file before it is checked and moved
         sCacheDownloadResult result;
-        if (sha256_.length > 0 && !matchesDigest(written)) {
+        // The last buffered bytes reach the disk only as the file closes, where a full disk goes
+        // unreported: the file's size tells.
+        if (cUtil::getFileSizeU8(partial_.buffer) != bytes) {
+            result.failure = eDownloadFailure::kFile;
+            result.reason = cString::format("%s could not be stored in the download cache: only part of it "
+                                            "reached the disk (is the disk full?)",
+                                            name_.c_str());
+        } else if (sha256_.length > 0 && !matchesDigest(written)) {
             result.failure = eDownloadFailure::kChecksum;
             result.reason = cString::format("the download of %s does not match its SHA-256", name_.c_str());
         } else if (!cUtil::renameFileU8(partial_.buffer, path_.buffer, true)) {
@@ -135,8 +155,17 @@ public:
         finish(result);
     }
     void onError(sDownloadArgs* args, void* /*userData*/) {
+        // A file that would not take the bytes (a full disk) is this machine's fault, not the network's.
+        const cString writeError = stream_ ? stream_->writeError() : cString();
         stream_.reset();
         sCacheDownloadResult result;
+        if (writeError.length > 0) {
+            result.failure = eDownloadFailure::kFile;
+            result.reason = cString::format("%s could not be stored in the download cache: %s", name_.c_str(),
+                                            writeError.buffer);
+            finish(result);
+            return;
+        }
         result.failure = eDownloadFailure::kNetwork;
         result.reason = args && args->error && *args->error ? args->error : "the download failed";
         finish(result);

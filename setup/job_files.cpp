@@ -95,7 +95,11 @@ bool cJobFiles::extract(cZip& zip, const char* path, const char* name) {
         return false;
     if (zip.extractFile(path, name))
         return true;
-    reason_ = cString::format("could not unpack %s", zip.lastError());
+    // Most of the zip reader's reasons start with the entry's name; the others get it in front.
+    const std::string why = zip.lastError();
+    const std::string named = std::string(name) + ": ";
+    reason_ = why.rfind(named, 0) == 0 ? cString::format("could not unpack %s", why.c_str())
+                                       : cString::format("could not unpack %s: %s", name, why.c_str());
     return false;
 }
 

@@ -226,14 +226,17 @@ void cRowJob::onFetched(const sCacheDownloadResult& result) {
         post();
         return;
     }
-    if (product_.services().noteFailure)
+    // Only a failure of the network is the network's: a package that does not match its digest or a
+    // cache that will not take it is the row's own failure, told with the row.
+    const bool network = result.failure == eDownloadFailure::kNetwork;
+    if (network && product_.services().noteFailure)
         product_.services().noteFailure(result.reason.buffer);
     cProduct& product = product_;
     end(result.failure == eDownloadFailure::kChecksum ? kPluginFailChecksum
         : result.failure == eDownloadFailure::kFile   ? kPluginFailFile
                                                       : kPluginFailNetwork,
         result.reason);
-    if (cQvSetupEvent* events = product.events())
+    if (cQvSetupEvent* events = product.events(); events && network)
         events->onUpdateChecked(1);
 }
 

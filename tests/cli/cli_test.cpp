@@ -215,6 +215,9 @@ TEST_F(CliTest, FailuresExitWithTheirOwnCodeAndOneReasonLine) {
         {{"install", "1010", "SketchUp 2023", "--version", "9.9.9"}, 4, "no version 9.9.9"},
         {{"install", "1010", "SketchUp 2024"}, 5, "was not found"},
         {{"uninstall", "1010", "SketchUp 2023"}, 9, "has no version"},
+        {{"update", "1010", "SketchUp 2023"},
+         9,
+         "installed; to install it: qvsetupcli install 1010-sketchup \"SketchUp 2023\""},
         {{"folder", "1010", "SketchUp 2024", "/nonexistent"}, 5, "holds no SketchUp.exe"},
     };
     for (const Case& c : cases) {

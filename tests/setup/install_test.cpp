@@ -226,34 +226,53 @@ TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
     cPlugin& su = row(sketch, "SketchUp 2023");
     cVersion& version = *sketch.getSelectedVersion();
     const cString url = version.url;
+    const std::string partial = cached(version.filename.buffer) + ".td";
     struct Case {
         const char* what;
         std::string url;
         const char* sha256;
         int failure;
         const char* reason;
+        bool network; // told as the network's failure too, beside the row's
+        bool fullDisk = false;
     };
     const Case cases[] = {
-        {"missing on the server", server_->url("/packages/none.zip"), "", kPluginFailNetwork, "404"},
-        {"server not listening", "https://localhost:1/packages/x.zip", "", kPluginFailNetwork, ""},
-        {"not https", "http://localhost/packages/x.zip", "", kPluginFailNetwork, "https"},
-        {"wrong digest", url.buffer, "00", kPluginFailChecksum, "SHA-256"},
+        {"missing on the server", server_->url("/packages/none.zip"), "", kPluginFailNetwork, "404", true},
+        {"server not listening", "https://localhost:1/packages/x.zip", "", kPluginFailNetwork, "", true},
+        {"not https", "http://localhost/packages/x.zip", "", kPluginFailNetwork, "https", false},
+        {"wrong digest", url.buffer, "00", kPluginFailChecksum, "SHA-256", false},
+        // The cache on a full disk: the download's file is the system's always-full device.
+        {"full disk", url.buffer, "", kPluginFailFile, " could not be stored in the download cache: ", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(_WIN32)
+        if (c.fullDisk)
+            continue; // no always-full device there
+#else
+        if (c.fullDisk) {
+            if (!fs::exists("/dev/full"))
+                continue;
+            fs::create_directories(fs::u8path(partial).parent_path());
+            fs::create_symlink("/dev/full", fs::u8path(partial));
+        }
+#endif
         version.url = c.url.c_str();
         version.sha256 = c.sha256;
+        gQvSetup.lastNetworkError = "";
         const size_t checks = sink_.updateChecks.size();
         sketch.install(&su, true);
         ASSERT_TRUE(finish(su));
         EXPECT_EQ(su.failure, c.failure);
         EXPECT_NE(su.failureReason.find(c.reason), -1) << su.failureReason.buffer;
-        EXPECT_EQ(gQvSetup.lastNetworkError, su.failureReason);
-        EXPECT_EQ(sink_.updateChecks.size(), checks + 1);
-        EXPECT_EQ(sink_.updateChecks.back(), 1);
+        EXPECT_EQ(gQvSetup.lastNetworkError, c.network ? su.failureReason : cString(""));
+        EXPECT_EQ(sink_.updateChecks.size(), checks + (c.network ? 1 : 0));
+        if (c.network)
+            EXPECT_EQ(sink_.updateChecks.back(), 1);
         EXPECT_EQ(su.flags & kPluginInstalled, 0);
         EXPECT_FALSE(fs::exists(fs::u8path(cached(version.filename.buffer))));
-        EXPECT_FALSE(fs::exists(fs::u8path(cached(version.filename.buffer) + ".td")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fs::u8path(partial))));
     }
 }
 
@@ -375,6 +394,20 @@ TEST_F(InstallTest, AFailedUnpackSaysWhyAndLeavesNothingBehind) {
             << "what was placed before the failure is gone";
         EXPECT_TRUE(fs::is_directory(fs::u8path(sketchUpPlugins() + "/qv.rb")));
     }
+}
+
+TEST_F(InstallTest, AListedFileTheArchiveLacksIsNamedInTheReason) {
+    cProduct& sketch = product(1011);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    cachePackage(sketch.getSelectedVersion()->filename.buffer,
+                 {{"package.json", R"({"packages": [{"name": "SketchUp 2023", "files": [)"
+                                   R"({"src": "missing.rb", "dst": "qv.rb"}]}]})"}});
+    sketch.install(&su, false);
+    ASSERT_TRUE(finish(su));
+    EXPECT_EQ(su.failure, kPluginFailUnpack);
+    const std::string reason = su.failureReason.buffer;
+    EXPECT_EQ(reason.rfind("could not unpack missing.rb: the archive holds no entry named missing.rb", 0), 0u)
+        << reason;
 }
 
 TEST_F(InstallTest, AnUpdateThatCannotInstallLeavesTheOldVersion) {
