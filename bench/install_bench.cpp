@@ -161,6 +161,7 @@ public:
     void onPluginListChanged() override {}
     void onDownloadProgress(cVersion*, float) override {}
     void onUpdateChecked(int) override { ++updateChecks; }
+    void onCatalogueChecked(int) override {}
     void onShowUpdateLog(cProduct*) override {}
     void onProductChanged(cProduct*) override {}
     void onInstallProgress(cPlugin*, int index) override {

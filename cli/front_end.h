@@ -41,7 +41,8 @@ public:
     void onDownloadProgress(cVersion* version, float fraction) override;
     void onUpdateChecked(int error) override;
     void onShowUpdateLog(cProduct* product) override;
-    void onProductChanged(cProduct* /*product*/) override { catalogueHandled_ = true; }
+    void onProductChanged(cProduct* /*product*/) override {}
+    void onCatalogueChecked(int error) override { catalogueHandled_ = error == 0; }
     void onInstallProgress(cPlugin* plugin, int fileIndex) override;
     void onUninstallProgress(cPlugin* plugin, int fileIndex) override;
 
@@ -49,7 +50,7 @@ private:
     void showFileStep(const char* textId, const cPlugin& plugin, int fileIndex);
 
     cProgressDisplay display_;
-    bool catalogueHandled_ = false; // the catalogue reply chose the first product (so was read)
+    bool catalogueHandled_ = false; // the catalogue was read
     int updateChecks_ = 0;
     int failedUpdateChecks_ = 0;
     int logsShown_ = 0;

@@ -127,6 +127,7 @@ void cQvSetup::shutdown() {
     abandonCacheDownloads();
     products.clear();
     servers.clear();
+    catalogue = eCatalogue::kNotAsked;
 }
 
 cProduct* cQvSetup::getCurrentProduct() const {
@@ -178,7 +179,9 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
 sProductServices cQvSetup::productServices() {
     sProductServices services;
     services.request = [this](const char* path, cTable* body, void* userData, cDelegate<cTable>* onSuccess,
-                              cDelegate<cTable>* onError) { postJson(path, body, userData, onSuccess, onError); };
+                              cDelegate<cTable>* onError) {
+        postJson(path, body, userData, onSuccess, onError);
+    };
     services.events = [this] { return event; };
     services.noteFailure = [this](const char* reason) { noteNetworkFailure(reason); };
     services.sign = sign;
@@ -212,6 +215,7 @@ void cQvSetup::onServersReply(cTable* reply, void* /*userData*/) {
 }
 
 void cQvSetup::requestCatalogue() {
+    catalogue = eCatalogue::kWaiting;
     cOwner<cTable> body(createTable());
     body->addInt("api_version", kApiVersion);
     postJson("/assets/product", body.get(), this,
@@ -222,6 +226,10 @@ void cQvSetup::requestCatalogue() {
 void cQvSetup::onCatalogueReply(cTable* reply, void* /*userData*/) {
     if (reply)
         loadProducts(*reply);
+    catalogue = eCatalogue::kLoaded;
+    lastNetworkError = "";
+    if (event)
+        event->onCatalogueChecked(0);
     int index = findProduct(appid, platform.buffer);
     if (index < 0) {
         int namedAppid = 0;
@@ -235,7 +243,28 @@ void cQvSetup::onCatalogueReply(cTable* reply, void* /*userData*/) {
 }
 
 void cQvSetup::onRequestFailed(cTable* /*reply*/, void* /*userData*/) {
-    // The reason is kept already; the product list stays empty and nothing retries during the run.
+    // The reason is kept already; the product list stays empty until the front end asks again.
+    catalogue = eCatalogue::kFailed;
+    if (event)
+        event->onCatalogueChecked(1);
+}
+
+void cQvSetup::retryCatalogue() {
+    if (catalogue != eCatalogue::kFailed)
+        return;
+    lastNetworkError = "";
+    // As at start: the cached server list when there is a usable one (a newer one may have been written
+    // meanwhile), and a fresh draw, so a list of several servers may try another.
+    cOwner<cTable> cached(createTable());
+    if (cached->loadJson(cServerList::cachePath().buffer, "utf8")) {
+        cServerList fromCache;
+        fromCache.load(*cached);
+        if (fromCache.choose(drawServer ? drawServer() : std::rand()))
+            servers = std::move(fromCache);
+    }
+    if (chooseServer())
+        requestServers();
+    requestCatalogue();
 }
 
 void cQvSetup::loadProducts(const cTable& reply) {

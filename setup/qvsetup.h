@@ -65,6 +65,9 @@ public:
     void requestCatalogue();
     void onCatalogueReply(cTable* reply, void* userData);
     void onRequestFailed(cTable* reply, void* userData);
+    // After a failed catalogue request: asks for the server list and the catalogue again, as at start.
+    // Does nothing while the catalogue is on its way or once it has come.
+    void retryCatalogue();
     // Merges the reply's "languages" into the language table and appends its "products".
     void loadProducts(const cTable& reply);
 
@@ -75,6 +78,10 @@ public:
     int appid = 0;                  // "-appid"
     cString platform;               // "-platform"
     cServerList servers;
+    // Where the start-up requests stand: nothing asked yet, the catalogue on its way, read, or failed
+    // (then lastNetworkError says why and retryCatalogue may ask again).
+    enum class eCatalogue { kNotAsked, kWaiting, kLoaded, kFailed };
+    eCatalogue catalogue = eCatalogue::kNotAsked;
     int droppedProducts = 0; // catalogue products left out because their root folder name was unsafe
     // Why the last request or download failed (the HTTP client's reason); "" until one fails.
     cString lastNetworkError;

@@ -22,6 +22,9 @@ public:
     // files, or ended (-1).
     virtual void onInstallProgress(cPlugin* plugin, int fileIndex) = 0;
     virtual void onUninstallProgress(cPlugin* plugin, int fileIndex) = 0;
+    // The catalogue request finished: error 0 when the catalogue was read, 1 when the request failed
+    // (gQvSetup.lastNetworkError says why).
+    virtual void onCatalogueChecked(int error) = 0;
 
 protected:
     ~cQvSetupEvent() = default;

@@ -21,7 +21,6 @@
 #include "ui_dlg_main.h"
 
 #include <QCloseEvent>
-#include <QStringList>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -29,6 +28,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -120,6 +120,10 @@ void cDlgMain::connectControls() {
     // activated, not currentIndexChanged: choosing the language already shown still re-binds the lists.
     connect(ui_->cbo_languages, &QComboBox::activated, this, &cDlgMain::onLanguageSelected);
     connect(ui_->product_lnk_moreinfo, &QPushButton::clicked, this, [this] { (void)openMoreInfo(); });
+    connect(ui_->startup_btn_retry, &QPushButton::clicked, this, [this] {
+        gQvSetup.retryCatalogue();
+        showStartup();
+    });
 }
 
 void cDlgMain::init() {
@@ -144,6 +148,7 @@ void cDlgMain::start(const cStringList* arguments, const char* programFileName, 
         gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), servers);
     productAdapter_->notifyDataSetChanged();
     pluginAdapter_->notifyDataSetChanged();
+    showStartup();
     // Said once: what the start mended of jobs an earlier run left half done.
     QStringList mended;
     for (const cString& line : gQvSetup.recovered)
@@ -218,6 +223,28 @@ void cDlgMain::onUpdateChecked(int error) {
     productAdapter_->notifyDataSetChanged();
     ui_->lst_plugins->setEnabled(true);
     pluginAdapter_->notifyDataSetChanged();
+}
+
+void cDlgMain::onCatalogueChecked(int /*error*/) {
+    showStartup();
+}
+
+void cDlgMain::showStartup() {
+    using eCatalogue = cQvSetup::eCatalogue;
+    const eCatalogue state = gQvSetup.catalogue;
+    const bool waiting = state == eCatalogue::kWaiting || state == eCatalogue::kNotAsked;
+    const bool failed = state == eCatalogue::kFailed;
+    ui_->card_startup->setVisible(waiting || failed);
+    ui_->card_details->setVisible(!waiting && !failed);
+    ui_->card_plugins->setVisible(!waiting && !failed);
+    ui_->startup_txt_msg->setText(qv::ui::languageText(failed ? "IDS_CONNECT_FAILED" : "IDS_CONNECTING"));
+    // The technical reason, for whoever helps the user; selectable, so it can be copied.
+    ui_->startup_txt_detail->setText(failed ? qv::ui::utf8(gQvSetup.lastNetworkError) : QString());
+    ui_->startup_txt_detail->setVisible(failed && gQvSetup.lastNetworkError.length > 0);
+    ui_->startup_btn_retry->setText(qv::ui::languageText("IDS_RETRY"));
+    ui_->startup_btn_retry->setVisible(failed);
+    if (failed && ui_->startup_btn_retry->isVisible())
+        ui_->startup_btn_retry->setFocus();
 }
 
 void cDlgMain::onShowUpdateLog(cProduct* product) {
@@ -345,6 +372,8 @@ void cDlgMain::onLanguageChanged(cLanguage* /*language*/) {
         ui_->product_txt_desc->setText(
             qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
     }
+    if (started_)
+        showStartup();
 }
 
 void cDlgMain::onClearCache() {
@@ -386,8 +415,8 @@ void cDlgMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (closeWhenIdle_)
             return;
-        if (qv::ui::prompt(this, qv::ui::languageText("IDS_CONFIRM_STOP_JOBS"), qv::ui::languageText("IDS_PROMPT"),
-                           MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        if (qv::ui::prompt(this, qv::ui::languageText("IDS_CONFIRM_STOP_JOBS"),
+                           qv::ui::languageText("IDS_PROMPT"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
             return;
         closeWhenIdle_ = true;
         for (const auto& product : gQvSetup.products) {

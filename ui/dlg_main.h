@@ -52,6 +52,7 @@ public:
     void onProductChanged(cProduct* product) override;
     void onInstallProgress(cPlugin* plugin, int fileIndex) override;
     void onUninstallProgress(cPlugin* plugin, int fileIndex) override;
+    void onCatalogueChecked(int error) override;
     void onLanguageChanged(cLanguage* language) override;
 
     // The controls' actions.
@@ -85,6 +86,9 @@ private:
     [[nodiscard]] static bool anyJob();
     // formatId: the language text that names the failed job, taking the row's name and the reason.
     void showJobFailure(cPlugin* plugin, const char* formatId);
+    // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
+    // is on its way, the reason and Retry when it failed.
+    void showStartup();
     // Shows exactly one of max and restore for the window's state.
     void syncMaxRestore();
     void shutdownEngine();

@@ -82,6 +82,10 @@ void cScreenshotHook::onProductChanged(cProduct* product) {
     inner_->onProductChanged(product);
 }
 
+void cScreenshotHook::onCatalogueChecked(int error) {
+    inner_->onCatalogueChecked(error);
+}
+
 void cScreenshotHook::onInstallProgress(cPlugin* plugin, int fileIndex) {
     inner_->onInstallProgress(plugin, fileIndex);
 }

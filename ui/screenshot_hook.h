@@ -35,6 +35,7 @@ public:
     void onPluginListChanged() override;
     void onDownloadProgress(cVersion* version, float fraction) override;
     void onUpdateChecked(int error) override;
+    void onCatalogueChecked(int error) override;
     void onShowUpdateLog(cProduct* product) override;
     void onProductChanged(cProduct* product) override;
     void onInstallProgress(cPlugin* plugin, int fileIndex) override;

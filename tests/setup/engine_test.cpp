@@ -4,6 +4,8 @@
 #include "setup/qvsetup_event.h"
 #include "support/wine.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(EngineTest, StartUpFetchesTheCatalogueWithVersionsRowsAndHosts) {
@@ -112,6 +114,36 @@ TEST_F(EngineTest, WithoutAnyServerRequestsFailWithTheirReason) {
     EXPECT_NE(gQvSetup.lastNetworkError.find("server"), -1) << gQvSetup.lastNetworkError.buffer;
     EXPECT_TRUE(gQvSetup.products.empty());
     EXPECT_TRUE(sink_.changed.empty());
+}
+
+// A failed catalogue is told to the front end, which may ask again: the retry reads the server list as
+// the start did (here one cached meanwhile) and fetches the catalogue and every product's versions.
+TEST_F(EngineTest, AFailedCatalogueIsToldAndARetryFetchesItOnceTheServerAnswers) {
+    cOwner<cTable> closed(createTable());
+    ASSERT_TRUE(closed->fromJson(R"({"servers": [{"name": "gone", "protocal": "https", "host": "localhost",
+                                    "port": 1, "weight": 1, "timeout": 5000}]})"));
+    start({}, "QvSetup", closed.release());
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kWaiting);
+    ASSERT_TRUE(runUntil([&] { return !sink_.catalogueChecks.empty(); }));
+    EXPECT_EQ(sink_.catalogueChecks, std::vector<int>{1});
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kFailed);
+    EXPECT_GT(gQvSetup.lastNetworkError.length, 0);
+    EXPECT_TRUE(gQvSetup.products.empty());
+
+    writeCache(
+        R"({"version": 3, "servers": [{"name": "demo", "protocal": "https", "host": "localhost", "port": )" +
+        std::to_string(server_->port()) + R"(, "weight": 1, "timeout": 5000}]})");
+    requests(); // earlier tests' requests
+    gQvSetup.retryCatalogue();
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kWaiting);
+    EXPECT_EQ(gQvSetup.lastNetworkError.length, 0) << "the old reason is not shown beside a new attempt";
+    gQvSetup.retryCatalogue(); // pressed twice: one request
+    ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_EQ(sink_.catalogueChecks, (std::vector<int>{1, 0}));
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kLoaded);
+    EXPECT_FALSE(gQvSetup.products.empty());
+    const std::vector<std::string> asked = requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/assets/product"), 1);
 }
 
 TEST_F(EngineTest, AnUntrustedCertificateIsTheReasonKept) {

@@ -21,10 +21,12 @@ public:
     void onProductChanged(cProduct* product) override { changed.push_back(product); }
     void onInstallProgress(cPlugin* plugin, int index) override { installs.emplace_back(plugin, index); }
     void onUninstallProgress(cPlugin* plugin, int index) override { uninstalls.emplace_back(plugin, index); }
+    void onCatalogueChecked(int error) override { catalogueChecks.push_back(error); }
 
     int pluginListChanges = 0;
     std::vector<std::pair<cVersion*, float>> downloads;
     std::vector<int> updateChecks;
+    std::vector<int> catalogueChecks;
     std::vector<cProduct*> logsShown;
     std::vector<cProduct*> changed;
     std::vector<std::pair<cPlugin*, int>> installs;

@@ -29,7 +29,7 @@ protected:
         window_.reset();
         EngineTest::TearDown();
     }
-    void startWindow(std::initializer_list<const char*> arguments) {
+    void startWindow(std::initializer_list<const char*> arguments, cTable* servers = nullptr) {
         cStringList list;
         list.append("QvSetup");
         list.append("-cacert");
@@ -37,7 +37,7 @@ protected:
         for (const char* argument : arguments)
             list.append(argument);
         window_ = std::make_unique<cDlgMain>();
-        window_->init(list, "QvSetup", demoServerList());
+        window_->init(list, "QvSetup", servers ? servers : demoServerList());
         window_->show();
     }
     QString text(QWidget* row, const char* name) {
@@ -91,6 +91,47 @@ TEST_F(MainWindowDemoTest, ShowsTheCatalogueAndTheCurrentProductsRows) {
     EXPECT_FALSE(window_->isVisible());
     EXPECT_TRUE(gQvSetup.products.empty());
     EXPECT_EQ(plugins->rowAt(0), nullptr);
+}
+
+// Until the catalogue is in, the details pane says what is happening; a failure gives its reason and
+// Retry, which fetches the catalogue once the server answers (here: a server list cached meanwhile).
+TEST_F(MainWindowDemoTest, AnUnreachableServerIsToldWithItsReasonAndRetry) {
+    cTable* closed = createTable();
+    ASSERT_TRUE(closed->fromJson(R"({"servers": [{"name": "gone", "protocal": "https", "host": "localhost",
+                                    "port": 1, "weight": 1, "timeout": 5000}]})"));
+    port_.install();
+    startWindow({"-language", "en-WW"}, closed);
+    auto* card = window_->findChild<QWidget*>(QStringLiteral("card_startup"));
+    auto* retry = window_->findChild<QPushButton*>(QStringLiteral("startup_btn_retry"));
+    auto* details = window_->findChild<QWidget*>(QStringLiteral("card_details"));
+    ASSERT_TRUE(card && retry && details);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(text(card, "startup_txt_msg"), QStringLiteral("Connecting to the server..."));
+    EXPECT_FALSE(retry->isVisible());
+
+    ASSERT_TRUE(runUntil([&] { return retry->isVisible(); }));
+    EXPECT_EQ(
+        text(card, "startup_txt_msg"),
+        QStringLiteral("The server could not be reached. Check the internet connection (and any proxy), then "
+                       "try again."));
+    EXPECT_EQ(text(card, "startup_txt_detail"), qv::ui::utf8(gQvSetup.lastNetworkError));
+    EXPECT_FALSE(text(card, "startup_txt_detail").isEmpty());
+    EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    EXPECT_TRUE(window_->statusLine()->text().isEmpty()) << "the card says it; the status line stays free";
+
+    writeCache(
+        R"({"version": 3, "servers": [{"name": "demo", "protocal": "https", "host": "localhost", "port": )" +
+        std::to_string(server_->port()) + R"(, "weight": 1, "timeout": 5000}]})");
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(text(card, "startup_txt_msg"), QStringLiteral("Connecting to the server..."));
+    EXPECT_FALSE(retry->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !card->isVisible(); })) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_TRUE(details->isVisible());
+    ASSERT_FALSE(gQvSetup.products.empty());
+    ASSERT_TRUE(runUntil([&] { return window_->pluginList()->isEnabled(); }));
+    EXPECT_EQ(text(window_->productList()->rowAt(0), "txt_name"),
+              qv::ui::languageText(gQvSetup.products[0]->name.buffer));
 }
 
 // A user's round: install 1.0.0 on a 3ds Max 2025 found through its key, update it to 1.1.0 and
