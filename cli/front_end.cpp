@@ -100,7 +100,7 @@ void cFrontEnd::onDownloadProgress(cVersion* version, float fraction) {
         return;
     const int percent = static_cast<int>(fraction * 100);
     display_.show(percent, version->filename.buffer,
-                  formatText("IDS_STATUS_UPDATING", percent, version->filename));
+                  formatText("IDS_STATUS_DOWNLOADING", percent, version->filename));
 }
 
 void cFrontEnd::onUpdateChecked(int error) {

@@ -211,7 +211,9 @@ void cRowJob::fetch() {
     cProduct* product = &product_;
     startCacheDownload(
         url_.buffer, packageName_.buffer, sha256_.buffer, this,
-        [product, version](int received, int total) {
+        [this, product, version](int received, int total) {
+            done_ = received;
+            total_ = total;
             if (cQvSetupEvent* events = product->events())
                 events->onDownloadProgress(
                     version, total < 1 ? 0.0F : static_cast<float>(received) / static_cast<float>(total));
@@ -263,6 +265,8 @@ void cRowJob::progress(sTaskArgs* args, void* /*param*/) {
     std::memcpy(fields, bytes, sizeof fields);
     const int handled = fields[1];
     const int total = fields[2];
+    done_ = handled;
+    total_ = total;
     row_.progress =
         total > 0
             ? static_cast<int>(std::trunc(static_cast<float>(handled) / static_cast<float>(total) * kPercent))

@@ -55,6 +55,11 @@ public:
     // roll back. A job recording its result finishes.
     void cancel();
     [[nodiscard]] eJobStep step() const { return static_cast<eJobStep>(step_.load()); }
+    [[nodiscard]] eJobKind kind() const { return kind_; }
+    // UI thread: how far the current step is, in its own units: bytes received of the download's total
+    // (0 while the server has not said), or files handled of the files to place or remove.
+    [[nodiscard]] long long progressDone() const { return done_; }
+    [[nodiscard]] long long progressTotal() const { return total_; }
 
 private:
     cRowJob(eJobKind kind, cProduct& product, cPlugin& row, cVersion* version);
@@ -131,6 +136,8 @@ private:
     std::atomic<int> step_{static_cast<int>(eJobStep::kWaiting)};
     std::atomic<bool> stop_{false};
     bool placedReported_ = false; // UI thread: the first placed file's report has come
+    long long done_ = 0;          // UI thread, for progressDone()
+    long long total_ = 0;         // UI thread, for progressTotal()
 
     // Worker, read by done() after it.
     cTask* task_ = nullptr;

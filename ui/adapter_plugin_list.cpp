@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kPluginIconSide = 24;
+constexpr long long kWholePercent = 100;
 constexpr const char* kPluginProperty = "qvPlugin";
 
 void carry(QWidget* widget, cPlugin* plugin) {
@@ -47,6 +48,33 @@ sStateLook stateLook(const cPlugin& plugin) {
     if (plugin.flags & kPluginInstalled)
         return {"IDS_INSTALLED", "stateInstalled"};
     return {"IDS_NOT_INSTALLED", "stateNone"};
+}
+
+// What a row with a job under way shows in place of its state: the step, and how far it is in that
+// step's own units (a download's percent, files placed or removed of all).
+QString busyText(const cPlugin& plugin) {
+    const cRowJob& job = *plugin.job;
+    const long long done = job.progressDone();
+    const long long total = job.progressTotal();
+    const char* const plain = job.kind() == eJobKind::kUninstall ? "IDS_UNINSTALLING" : "IDS_INSTALLING";
+    switch (job.step()) {
+    case eJobStep::kFetching:
+        return qv::ui::formattedText("IDS_ROW_DOWNLOADING",
+                                     total > 0 ? static_cast<int>(done * kWholePercent / total) : 0);
+    case eJobStep::kWaiting:
+        return qv::ui::languageText("IDS_WAITING");
+    case eJobStep::kStaging:
+    case eJobStep::kPlacing:
+        return total > 0 ? qv::ui::formattedText("IDS_ROW_INSTALLING", done, total)
+                         : qv::ui::languageText(plain);
+    case eJobStep::kRemoving:
+        return total > 0 ? qv::ui::formattedText("IDS_ROW_REMOVING", done, total)
+                         : qv::ui::languageText(plain);
+    case eJobStep::kRestoring:
+        return qv::ui::languageText("IDS_ROW_RESTORING");
+    default:
+        return qv::ui::languageText(plain);
+    }
 }
 
 } // namespace
@@ -130,8 +158,9 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
         plugin->failure != kPluginFailNone ? qv::ui::utf8(plugin->failureReason) : QString();
     if (auto* state = row->findChild<QLabel*>(QStringLiteral("txt_state"))) {
         const sStateLook look = stateLook(*plugin);
-        state->setText(qv::ui::languageText(look.text));
-        qv::ui::setStyleClass(state, QString::fromLatin1(look.styleClass));
+        state->setText(plugin->busy() ? busyText(*plugin) : qv::ui::languageText(look.text));
+        qv::ui::setStyleClass(state, plugin->busy() ? QStringLiteral("stateBusy")
+                                                    : QString::fromLatin1(look.styleClass));
         state->setToolTip(failure);
     }
     row->setToolTip(failure);
@@ -140,6 +169,8 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
     if (update) {
         update->setVisible(updatable);
         update->setText(qv::ui::languageText("IDS_UPDATE"));
+        // A row's other actions wait for its job.
+        update->setEnabled(!plugin->busy());
     }
     if (install) {
         // A job that can still stop offers Cancel in the button's place; one that is writing its record
@@ -151,7 +182,7 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
         install->setEnabled(stoppable || (hostFound && plugin->state == kPluginIdle && !plugin->busy()));
     }
     if (folder) {
-        folder->setEnabled(plugin->entry.length == 0);
+        folder->setEnabled(plugin->entry.length == 0 && !plugin->busy());
         folder->setToolTip(qv::ui::languageText("IDS_SELECT_DIR"));
     }
 }
@@ -181,6 +212,7 @@ void cAdapterPluginList::onInstallClicked(QWidget* button) {
     if (plugin->busy()) {
         plugin->product->cancel(plugin);
         notifyDataSetChanged();
+        emit jobsChanged();
         return;
     }
     QWidget* owner = button->window();
@@ -190,6 +222,7 @@ void cAdapterPluginList::onInstallClicked(QWidget* button) {
         plugin->product->install(plugin, true);
         // A job that starts with a download leaves the row idle: redraw it with its Cancel.
         notifyDataSetChanged();
+        emit jobsChanged();
         return;
     }
     const QString question =
@@ -197,8 +230,10 @@ void cAdapterPluginList::onInstallClicked(QWidget* button) {
                               plugin->version, plugin->name);
     if (qv::ui::prompt(owner, question, qv::ui::languageText("IDS_PROMPT"), MB_OKCANCEL | MB_ICONWARNING) ==
             IDOK &&
-        isLive(plugin))
+        isLive(plugin)) {
         plugin->product->uninstall(plugin);
+        emit jobsChanged();
+    }
 }
 
 void cAdapterPluginList::onUpdateClicked(QWidget* link) {
@@ -208,6 +243,7 @@ void cAdapterPluginList::onUpdateClicked(QWidget* link) {
     if (ensureHostNotRunning(plugin, link->window())) {
         plugin->product->update(plugin);
         notifyDataSetChanged();
+        emit jobsChanged();
     }
 }
 

@@ -49,6 +49,10 @@ public:
     void onUpdateClicked(QWidget* link);
     void onFolderClicked(QWidget* button);
 
+signals:
+    // A job was started or stopped from a row.
+    void jobsChanged();
+
 private:
     tRunningCheck isRunning_;
 };

@@ -8,6 +8,7 @@
 #include "setup/builtin_resources.h"
 #include "setup/download_cache.h"
 #include "setup/qvsetup.h"
+#include "setup/row_job.h"
 #include "ui/adapter_plugin_list.h"
 #include "ui/adapter_product_list.h"
 #include "ui/dlg_log.h"
@@ -120,6 +121,7 @@ void cDlgMain::connectControls() {
     // activated, not currentIndexChanged: choosing the language already shown still re-binds the lists.
     connect(ui_->cbo_languages, &QComboBox::activated, this, &cDlgMain::onLanguageSelected);
     connect(ui_->product_lnk_moreinfo, &QPushButton::clicked, this, [this] { (void)openMoreInfo(); });
+    connect(pluginAdapter_, &cAdapterPluginList::jobsChanged, this, &cDlgMain::syncBusy);
     connect(ui_->startup_btn_retry, &QPushButton::clicked, this, [this] {
         gQvSetup.retryCatalogue();
         showStartup();
@@ -208,7 +210,22 @@ void cDlgMain::onDownloadProgress(cVersion* version, float fraction) {
     if (!version)
         return;
     const int percent = static_cast<int>(fraction * kPercent);
-    ui_->txt_msg->setText(qv::ui::formattedText("IDS_STATUS_UPDATING", percent, version->filename));
+    ui_->txt_msg->setText(qv::ui::formattedText("IDS_STATUS_DOWNLOADING", percent, version->filename));
+    // The rows waiting for this download show its progress too.
+    if (const cProduct* product = gQvSetup.getCurrentProduct()) {
+        for (const auto& plugin : product->plugins) {
+            if (plugin->busy() && plugin->job->step() == eJobStep::kFetching && plugin->row) {
+                const int position = ui_->lst_plugins->positionOf(static_cast<QWidget*>(plugin->row));
+                if (position >= 0)
+                    pluginAdapter_->notifyItemChanged(position);
+            }
+        }
+    }
+}
+
+void cDlgMain::syncBusy() {
+    // Clearing the cache under a running download would pull the file from under it.
+    ui_->btn_clear_cache->setEnabled(!anyJob());
 }
 
 void cDlgMain::onUpdateChecked(int error) {
@@ -298,6 +315,7 @@ void cDlgMain::jobEnded(cPlugin* plugin, const char* failureId) {
 }
 
 void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId) {
+    syncBusy();
     if (!plugin)
         return;
     if (plugin->row) {

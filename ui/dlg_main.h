@@ -89,6 +89,8 @@ private:
     // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
     // is on its way, the reason and Retry when it failed.
     void showStartup();
+    // Enables what must wait while any job runs (Clear Cache).
+    void syncBusy();
     // Shows exactly one of max and restore for the window's state.
     void syncMaxRestore();
     void shutdownEngine();

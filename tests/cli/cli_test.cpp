@@ -240,7 +240,7 @@ TEST_F(CliTest, InstallAndUninstallARowPutTheFilesInPlaceAndTakeThemAway) {
     const sChildResult install = cli({"install", "1010", "SketchUp 2023"});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     // Not a terminal: plain status lines, the download's and one per file written.
-    EXPECT_NE(install.out.find("Updating [100%]\xEF\xBC\x9Asketch-tools-2.0.0.zip\n"), std::string::npos)
+    EXPECT_NE(install.out.find("Downloading [100%]\xEF\xBC\x9Asketch-tools-2.0.0.zip\n"), std::string::npos)
         << install.out;
     size_t fileLines = 0;
     for (size_t at = install.out.find("\nInstalling ["); at != std::string::npos;
@@ -406,7 +406,7 @@ TEST_F(CliTest, OnATerminalProgressIsOneLineRedrawn) {
         << install.out;
     EXPECT_NE(install.out.find("\r[##########----------] Installing [50%]"), std::string::npos)
         << install.out;
-    EXPECT_NE(install.out.find("\r[####################] Updating [100%]"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("\r[####################] Downloading [100%]"), std::string::npos) << install.out;
     EXPECT_NE(install.out.find("Installed QELVO Sketch Tools"), std::string::npos);
 }
 

@@ -225,6 +225,10 @@ TEST_F(PluginListTest, ARowWhoseJobCanStopOffersCancel) {
     showRows();
     QTest::mouseClick(control<QPushButton>(0, "btn_install"), Qt::LeftButton);
     ASSERT_TRUE(fresh->busy());
+    // The row says what its job does, not "Not Installed".
+    auto* state = control<QLabel>(0, "txt_state");
+    EXPECT_EQ(state->text(), QStringLiteral("Downloading 0%"));
+    EXPECT_EQ(state->property("class").toString(), QStringLiteral("stateBusy"));
     auto* button = control<QPushButton>(0, "btn_install");
     EXPECT_EQ(button->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(button->isEnabled());

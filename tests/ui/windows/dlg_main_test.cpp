@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
     };
     const sCase cases[] = {
         {"en-WW", [&] { window_.onDownloadProgress(one_->versions[1].get(), 0.429f); },
-         QStringLiteral("Updating [42%]：package-1.3.zip")},
+         QStringLiteral("Downloading [42%]：package-1.3.zip")},
         {"en-WW", [&] { window_.onInstallProgress(plugin_, 1); },
          QStringLiteral("Installing [50%]：qelvo/lib/")},
         {"en-WW", [&] { window_.onUninstallProgress(plugin_, 0); },
@@ -187,10 +187,10 @@ TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
 }
 
 TEST_F(MainWindowTest, AServersFormatWithOtherConversionsFallsBackToTheBuiltInText) {
-    const char* hostile = "ID,zh-CN,en-WW\r\nIDS_STATUS_UPDATING,%s%s%n,%s%s%n\r\n";
+    const char* hostile = "ID,zh-CN,en-WW\r\nIDS_STATUS_DOWNLOADING,%s%s%n,%s%s%n\r\n";
     gLanguage->parseCsv(hostile, static_cast<int>(std::char_traits<char>::length(hostile)));
     window_.onDownloadProgress(one_->versions[0].get(), 1.0f);
-    EXPECT_EQ(window_.statusLine()->text(), QStringLiteral("Updating [100%]：package-1.2.zip"));
+    EXPECT_EQ(window_.statusLine()->text(), QStringLiteral("Downloading [100%]：package-1.2.zip"));
 }
 
 TEST_F(MainWindowTest, ANetworkErrorCarriesItsReasonUntilAReplyClearsIt) {
@@ -251,14 +251,34 @@ TEST_F(MainWindowTest, ClosingDuringAJobAsksWhetherToStopIt) {
     EXPECT_TRUE(window_.isVisible());
     EXPECT_TRUE(plugin_->busy());
     ASSERT_EQ(world_.prompts.size(), 1u);
-    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("An install or uninstall is still running. Stop it, put back "
-                                                     "what it changed and close?"));
+    EXPECT_EQ(world_.prompts[0].text,
+              QStringLiteral("An install or uninstall is still running. Stop it, put back "
+                             "what it changed and close?"));
 
     world_.answers = {IDOK};
     window_.close();
     EXPECT_FALSE(plugin_->busy());
     EXPECT_EQ(plugin_->failure, kPluginFailCancelled);
     EXPECT_FALSE(window_.isVisible());
+    abandonCacheDownloads();
+}
+
+// Clearing the cache would pull a package from under its download: it waits while any job runs.
+TEST_F(MainWindowTest, ClearCacheWaitsWhileAJobRuns) {
+    plugin_->location = world_.home.file("plugins").c_str();
+    // Nobody answers there during the test: the job stays in its download.
+    one_->versions.back()->url = "https://127.0.0.1:1/package-1.3.zip";
+    firstReply();
+    auto* clear = control<QPushButton>("btn_clear_cache");
+    EXPECT_TRUE(clear->isEnabled());
+    auto* install = window_.pluginList()->rowAt(0)->findChild<QPushButton*>(QStringLiteral("btn_install"));
+    QTest::mouseClick(install, Qt::LeftButton);
+    ASSERT_TRUE(plugin_->busy());
+    EXPECT_FALSE(clear->isEnabled());
+    QTest::mouseClick(window_.pluginList()->rowAt(0)->findChild<QPushButton*>(QStringLiteral("btn_install")),
+                      Qt::LeftButton); // Cancel
+    EXPECT_FALSE(plugin_->busy());
+    EXPECT_TRUE(clear->isEnabled());
     abandonCacheDownloads();
 }
 
