@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -291,24 +292,38 @@ void cDlgMain::fillVersions(const cProduct& product) {
 void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_INSTALLING");
     // The end of a job (the row idle again) that failed; a job being queued clears the failure first.
-    if (plugin && fileIndex == -1 && !plugin->busy())
+    if (plugin && fileIndex == -1 && !plugin->busy() && plugin->state == kPluginIdle)
         jobEnded(plugin, "IDS_INSTALL_FAILED");
 }
 
 void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_UNINSTALLING");
     // An uninstall that could not remove a file removed nothing and says why.
-    if (plugin && fileIndex == -1 && !plugin->busy())
+    if (plugin && fileIndex == -1 && !plugin->busy() && plugin->state == kPluginIdle)
         jobEnded(plugin, "IDS_UNINSTALL_FAILED");
 }
 
 void cDlgMain::jobEnded(cPlugin* plugin, const char* failureId) {
     recoveryNote_.clear();
+    const bool uninstall = std::strcmp(failureId, "IDS_UNINSTALL_FAILED") == 0;
+    const auto before = jobFrom_.find(plugin);
+    const QString from = before != jobFrom_.end() ? before->second : QString();
+    if (before != jobFrom_.end())
+        jobFrom_.erase(before);
     // A job the user stopped needs no box: the row shows it as it was.
-    if (plugin->failure != kPluginFailNone && plugin->failure != kPluginFailCancelled)
-        showJobFailure(plugin, failureId);
-    else if (plugin->notice.length > 0)
-        ui_->txt_msg->setText(qv::ui::utf8(plugin->notice));
+    if (plugin->failure != kPluginFailNone && plugin->failure != kPluginFailCancelled) {
+        showJobFailure(plugin, failureId, uninstall);
+    } else if (plugin->failure == kPluginFailNone) {
+        // Said once it is done, so a user knows it went through.
+        QString line = uninstall ? qv::ui::formattedText("IDS_DONE_UNINSTALLED", plugin->name)
+                       : from.isEmpty()
+                           ? qv::ui::formattedText("IDS_DONE_INSTALLED", plugin->version, plugin->name)
+                           : qv::ui::formattedText("IDS_DONE_UPDATED", plugin->name, plugin->version);
+        if (plugin->notice.length > 0)
+            line += QStringLiteral("; ") + qv::ui::utf8(plugin->notice);
+        ui_->txt_msg->setText(line);
+        ui_->txt_msg->setToolTip(line);
+    }
     // The user asked to close once the running jobs were stopped and put back.
     if (closeWhenIdle_ && !anyJob())
         QTimer::singleShot(0, this, &QWidget::close);
@@ -325,6 +340,9 @@ void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* forma
     }
     if (fileIndex == -1) {
         ui_->txt_msg->clear();
+        // Queued: what the row had before, so its end can say installed or updated.
+        if (plugin->state == kPluginWaiting)
+            jobFrom_[plugin] = qv::ui::utf8(plugin->version);
         return;
     }
     if (fileIndex < 0 || fileIndex >= static_cast<int>(plugin->files.size()))
@@ -333,14 +351,34 @@ void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* forma
         qv::ui::formattedText(formatId, plugin->progress, plugin->files[static_cast<size_t>(fileIndex)]));
 }
 
-void cDlgMain::showJobFailure(cPlugin* plugin, const char* formatId) {
+void cDlgMain::showJobFailure(cPlugin* plugin, const char* formatId, bool uninstall) {
+    // What happened in plain words with what to do next; the engine's own words go under Details.
+    const char* advice = "IDS_FAIL_UNPACK";
+    switch (plugin->failure) {
+    case kPluginFailNetwork:
+        advice = "IDS_FAIL_NETWORK";
+        break;
+    case kPluginFailChecksum:
+        advice = "IDS_FAIL_CHECKSUM";
+        break;
+    case kPluginFailFile:
+        advice = "IDS_FAIL_FILE";
+        break;
+    case kPluginFailNoHost:
+        advice = "IDS_FAIL_NOHOST";
+        break;
+    default:
+        advice = uninstall ? "IDS_FAIL_REMOVE" : "IDS_FAIL_UNPACK";
+        break;
+    }
+    const cString name = plugin->name;
+    const cString words = gLanguage->getString(advice);
+    const QString reason = qv::ui::utf8(plugin->failureReason);
     // Told after the engine's event has returned: the box runs a loop of its own, which must not run
     // inside the engine's callback.
-    const cString name = plugin->name;
-    const cString reason = plugin->failureReason;
-    QTimer::singleShot(0, this, [this, name, reason, formatId] {
-        (void)qv::ui::prompt(this, qv::ui::formattedText(formatId, name, reason),
-                             qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONERROR);
+    QTimer::singleShot(0, this, [this, name, words, reason, formatId] {
+        (void)qv::ui::prompt(this, qv::ui::formattedText(formatId, name, words),
+                             qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONERROR, reason);
     });
 }
 

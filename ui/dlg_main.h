@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class cAdapterPluginList;
@@ -85,7 +86,7 @@ private:
     // Whether any row of any product has a job under way.
     [[nodiscard]] static bool anyJob();
     // formatId: the language text that names the failed job, taking the row's name and the reason.
-    void showJobFailure(cPlugin* plugin, const char* formatId);
+    void showJobFailure(cPlugin* plugin, const char* formatId, bool uninstall);
     // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
     // is on its way, the reason and Retry when it failed.
     void showStartup();
@@ -102,6 +103,7 @@ private:
     bool started_ = false;
     bool closeWhenIdle_ = false; // asked to close: the jobs were told to stop, and it closes once they have
     QString recoveryNote_;       // what the start mended, shown until the first job
+    std::map<const cPlugin*, QString> jobFrom_; // each queued job's row version before it
     bool dragging_ = false;
     QPoint dragOffset_;
 };

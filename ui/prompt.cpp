@@ -10,10 +10,11 @@ tPromptHandler& handler() {
 }
 } // namespace
 
-int prompt(QWidget* owner, const QString& text, const QString& caption, unsigned type) {
+int prompt(QWidget* owner, const QString& text, const QString& caption, unsigned type,
+           const QString& details) {
     if (handler())
-        return handler()(owner, text, caption, type);
-    return showMessageBox(owner, text, caption, type);
+        return handler()(owner, text, caption, type, details);
+    return showMessageBox(owner, text, caption, type, details);
 }
 
 tPromptHandler setPromptHandler(tPromptHandler replacement) {

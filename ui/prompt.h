@@ -14,10 +14,12 @@ class QWidget;
 
 namespace qv::ui {
 
-using tPromptHandler =
-    std::function<int(QWidget* owner, const QString& text, const QString& caption, unsigned type)>;
+// details: the technical words behind a failure, shown under the box's Details button ("" for none).
+using tPromptHandler = std::function<int(QWidget* owner, const QString& text, const QString& caption,
+                                         unsigned type, const QString& details)>;
 
-int prompt(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+int prompt(QWidget* owner, const QString& text, const QString& caption, unsigned type,
+           const QString& details = QString());
 
 // Replaces the message box (an empty handler puts it back); returns the handler it replaced.
 tPromptHandler setPromptHandler(tPromptHandler handler);

@@ -304,7 +304,44 @@ void cDlgMessageBox::reject() {
     done(closeAnswer(type_));
 }
 
-int showMessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type) {
+int showMessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type,
+                   const QString& details) {
     cDlgMessageBox box(parent, text, caption, type);
+    box.setDetails(details);
     return box.exec();
+}
+
+void cDlgMessageBox::setDetails(const QString& details) {
+    auto* root = qobject_cast<QBoxLayout*>(layout());
+    if (details.isEmpty() || !root || findChild<QWidget*>(QStringLiteral("msgdetails")))
+        return;
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("msgdetails"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(kTextPadding, 0, kTextPadding, kTextPadding);
+    column->setSpacing(kTextPadding / 2);
+    auto* toggle = new QPushButton(QString::fromUtf8(gLanguage->getString("IDS_DETAILS")), panel);
+    toggle->setObjectName(QStringLiteral("btn_details"));
+    toggle->setProperty("class", QStringLiteral("link"));
+    toggle->setFlat(true);
+    toggle->setCheckable(true);
+    toggle->setCursor(Qt::PointingHandCursor);
+    // Not a default button: Enter keeps answering the box.
+    toggle->setAutoDefault(false);
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+    auto* text = new QLabel(details, panel);
+    text->setObjectName(QStringLiteral("msgdetails_text"));
+    text->setProperty("class", QStringLiteral("txtSub"));
+    text->setWordWrap(true);
+    text->setMaximumWidth(kTextMaxWidth);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->hide();
+    column->addWidget(text);
+    connect(toggle, &QPushButton::toggled, this, [this, text](bool open) {
+        text->setVisible(open);
+        adjustSize();
+    });
+    // Above the buttons, the root's last item.
+    root->insertWidget(root->count() - 1, panel);
+    adjustSize();
 }

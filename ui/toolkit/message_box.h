@@ -61,6 +61,10 @@ public:
     [[nodiscard]] static QList<int> buttonIds(unsigned type);
     // The shown button that answers id, or null.
     [[nodiscard]] QAbstractButton* button(int id) const;
+    // Adds the technical detail of a failure (the system's or the library's words, a path) under a
+    // Details button that shows and hides it; selectable, so it can be copied into a report. Nothing is
+    // added for "".
+    void setDetails(const QString& details);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,4 +81,5 @@ private:
 
 // Shows a modal message box and returns the id of the button pressed (IDOK ...). Texts and caption are
 // shown as given; callers take them from the language table.
-int showMessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type);
+int showMessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type,
+                   const QString& details = QString());

@@ -29,6 +29,7 @@ struct sPromptSeen {
     QString text;
     QString caption;
     unsigned type = 0;
+    QString details;
 };
 
 class cUiWorld {
@@ -43,15 +44,15 @@ public:
                                "P_TWO,\xE4\xBA\x8C,Product Two\r\n"
                                "P_TWO_DESC,\xE4\xBA\x8C\xE6\x8F\x8F,The second product\r\n";
         gLanguage->parseCsv(products, static_cast<int>(std::char_traits<char>::length(products)));
-        before_ = qv::ui::setPromptHandler(
-            [this](QWidget*, const QString& text, const QString& caption, unsigned type) {
-                prompts.push_back({text, caption, type});
-                if (answers.empty())
-                    return 2; // IDCANCEL
-                const int next = answers.front();
-                answers.erase(answers.begin());
-                return next;
-            });
+        before_ = qv::ui::setPromptHandler([this](QWidget*, const QString& text, const QString& caption,
+                                                  unsigned type, const QString& details) {
+            prompts.push_back({text, caption, type, details});
+            if (answers.empty())
+                return 2; // IDCANCEL
+            const int next = answers.front();
+            answers.erase(answers.begin());
+            return next;
+        });
     }
     ~cUiWorld() {
         qv::ui::setPromptHandler(before_);

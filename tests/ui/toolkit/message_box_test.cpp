@@ -154,6 +154,31 @@ TEST_F(MessageBoxTest, EnterPressesTheDefaultButton) {
     }
 }
 
+// The technical words of a failure sit folded under Details, selectable for a report; opening them
+// leaves Enter answering the box.
+TEST_F(MessageBoxTest, DetailsUnfoldUnderTheTextAndEnterStillAnswers) {
+    cDlgMessageBox plain(nullptr, QStringLiteral("text"), QStringLiteral("caption"), MB_OK);
+    plain.setDetails(QString());
+    EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("msgdetails")), nullptr);
+
+    cDlgMessageBox box(nullptr, QStringLiteral("Installing failed"), QStringLiteral("Prompt"),
+                       MB_OK | MB_ICONERROR);
+    box.setDetails(QStringLiteral("x.zip could not be stored in the download cache: the disk is full"));
+    box.open();
+    auto* toggle = box.findChild<QAbstractButton*>(QStringLiteral("btn_details"));
+    auto* words = box.findChild<QLabel*>(QStringLiteral("msgdetails_text"));
+    ASSERT_TRUE(toggle && words);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Details"));
+    EXPECT_FALSE(words->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(words->isVisible());
+    EXPECT_TRUE(words->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(words->isVisible());
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.result(), IDOK);
+}
+
 TEST_F(MessageBoxTest, ShowMessageBoxReturnsThePressedButtonsId) {
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<cDlgMessageBox*>(QApplication::activeModalWidget());

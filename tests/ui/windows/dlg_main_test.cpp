@@ -160,6 +160,7 @@ TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
     firstReply();
     plugin_->files = {"qelvo/main.rb", "qelvo/lib/"};
     plugin_->progress = 50;
+    plugin_->version = "1.2";
     QLabel* status = window_.statusLine();
     struct sCase {
         const char* language;
@@ -177,7 +178,8 @@ TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
          QStringLiteral("正在安装[50%]：qelvo/main.rb")},
         {"en-WW", [&] { window_.onInstallProgress(plugin_, 5); },
          QStringLiteral("正在安装[50%]：qelvo/main.rb")},
-        {"en-WW", [&] { window_.onInstallProgress(plugin_, -1); }, QString()},
+        // The end of a job that went through says so.
+        {"en-WW", [&] { window_.onInstallProgress(plugin_, -1); }, QStringLiteral("Installed 1.2 for SU 2021")},
     };
     for (const sCase& c : cases) {
         ASSERT_TRUE(gLanguage->selectLanguage(c.language));
@@ -204,17 +206,31 @@ TEST_F(MainWindowTest, ANetworkErrorCarriesItsReasonUntilAReplyClearsIt) {
     EXPECT_TRUE(window_.statusLine()->toolTip().isEmpty());
 }
 
-TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithItsReason) {
+// A failed job is told in plain words with the next step; the engine's own words go under Details and
+// stay on the row's tooltip.
+TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithWhatToDoAndItsReason) {
     firstReply();
     struct sCase {
         void (cDlgMain::*progress)(cPlugin*, int);
+        int failure;
         const char* reason;
         const char* told;
     };
     const sCase cases[] = {
-        {&cDlgMain::onInstallProgress, "the disk is full", "Installing [SU 2021] failed: the disk is full"},
-        {&cDlgMain::onUninstallProgress, "a.rb is in use by another program",
-         "Uninstalling [SU 2021] failed: a.rb is in use by another program"},
+        {&cDlgMain::onInstallProgress, kPluginFailFile,
+         "x.zip could not be stored in the download cache: the disk is full",
+         "Installing [SU 2021] failed: the package could not be saved on this computer. Free some disk space "
+         "and try "
+         "again."},
+        {&cDlgMain::onInstallProgress, kPluginFailNetwork,
+         "the connection broke off (libcurl: transfer closed)",
+         "Installing [SU 2021] failed: the package could not be downloaded. Check the internet connection "
+         "and try "
+         "again."},
+        {&cDlgMain::onUninstallProgress, kPluginFailUnpack, "a.rb is in use by another program",
+         "Uninstalling [SU 2021] failed: a file could not be removed from the host's folder. Close the "
+         "programs that "
+         "use it and try again."},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.told);
@@ -223,16 +239,46 @@ TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithItsReason) {
         plugin_->failure = kPluginFailNone;
         (window_.*c.progress)(plugin_, -1); // queued: nothing to tell
         plugin_->state = kPluginIdle;
-        plugin_->failure = kPluginFailUnpack;
+        plugin_->failure = c.failure;
         plugin_->failureReason = c.reason;
         (window_.*c.progress)(plugin_, -1);
         EXPECT_TRUE(world_.prompts.empty()) << "told once the engine's call has returned";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.prompts.empty(); }));
         ASSERT_EQ(world_.prompts.size(), 1u);
         EXPECT_EQ(world_.prompts[0].text, QString::fromUtf8(c.told));
+        EXPECT_EQ(world_.prompts[0].details, QString::fromUtf8(c.reason));
         EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
         EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
         EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QString::fromUtf8(c.reason));
+    }
+}
+
+// A job that went through says so on the status line: installed, updated (the row had a version when
+// its job was queued) or removed.
+TEST_F(MainWindowTest, AFinishedJobSaysWhatItDid) {
+    firstReply();
+    struct sCase {
+        void (cDlgMain::*progress)(cPlugin*, int);
+        const char* before;
+        const char* after;
+        const char* told;
+    };
+    const sCase cases[] = {
+        {&cDlgMain::onInstallProgress, "", "1.3", "Installed 1.3 for SU 2021"},
+        {&cDlgMain::onInstallProgress, "1.2", "1.3", "Updated SU 2021 to 1.3"},
+        {&cDlgMain::onUninstallProgress, "1.3", "", "Removed the plug-in from SU 2021"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.told);
+        plugin_->version = c.before;
+        plugin_->state = kPluginWaiting;
+        (window_.*c.progress)(plugin_, -1); // queued
+        plugin_->state = kPluginIdle;
+        plugin_->version = c.after;
+        plugin_->failure = kPluginFailNone;
+        (window_.*c.progress)(plugin_, -1);
+        EXPECT_EQ(window_.statusLine()->text(), QString::fromUtf8(c.told));
+        EXPECT_TRUE(world_.prompts.empty());
     }
 }
 

@@ -141,8 +141,8 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
     namespace fs = std::filesystem;
     addKeyedMax();
     std::vector<QString> prompts;
-    const qv::ui::tPromptHandler before =
-        qv::ui::setPromptHandler([&](QWidget*, const QString& text, const QString&, unsigned) {
+    const qv::ui::tPromptHandler before = qv::ui::setPromptHandler(
+        [&](QWidget*, const QString& text, const QString&, unsigned, const QString&) {
             prompts.push_back(text);
             return IDOK;
         });
