@@ -47,6 +47,9 @@ sStateLook stateLook(const cPlugin& plugin) {
     }
     if (plugin.flags & kPluginInstalled)
         return {"IDS_INSTALLED", "stateInstalled"};
+    // A grey row alone does not say why nothing can be done with it, nor what would help.
+    if (!(plugin.flags & kPluginHostFound))
+        return {"IDS_HOST_NOT_FOUND", "stateNone"};
     return {"IDS_NOT_INSTALLED", "stateNone"};
 }
 
@@ -255,6 +258,12 @@ void cAdapterPluginList::onFolderClicked(QWidget* button) {
     // The dialog ran a nested loop: the row may have gone meanwhile.
     if (folder.length == 0 || !isLive(plugin))
         return;
-    if (plugin->chooseFolder(folder.buffer))
+    if (plugin->chooseFolder(folder.buffer)) {
         notifyDataSetChanged();
+        return;
+    }
+    // Said, so the choice is not silently ignored.
+    (void)qv::ui::prompt(button->window(),
+                         qv::ui::formattedText("IDS_FOLDER_NO_HOST", folder, plugin->exec, plugin->name),
+                         qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONWARNING);
 }

@@ -48,6 +48,13 @@ constexpr int kDetailsPaneWidth = 400;
 constexpr float kPercent = 100.0f;
 constexpr const char* kHrefProperty = "href";
 
+// The address comes from the server: only a web page is opened, never a file or another program.
+bool isWebAddress(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 } // namespace
 
 cDlgMain::cDlgMain(QWidget* parent)
@@ -395,6 +402,8 @@ void cDlgMain::onProductSelected(int index) {
         qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
     ui_->product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
     ui_->product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
+    // A link that would open nothing is not offered.
+    ui_->product_lnk_moreinfo->setVisible(isWebAddress(QUrl(qv::ui::utf8(product->help), QUrl::StrictMode)));
     fillVersions(*product);
     ui_->product_btn_log->setToolTip(qv::ui::languageText("IDS_SHOW_LOG"));
 }
@@ -441,12 +450,7 @@ void cDlgMain::onClearCache() {
 
 bool cDlgMain::openMoreInfo() {
     const QUrl address(ui_->product_lnk_moreinfo->property(kHrefProperty).toString(), QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    // The address comes from the server: only a web page is opened, never a file or another program.
-    if (!address.isValid() || address.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(address);
+    return isWebAddress(address) && QDesktopServices::openUrl(address);
 }
 
 void cDlgMain::syncMaxRestore() {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -260,7 +261,30 @@ void cListView::relayout(bool rebindAll) {
         widget->setGeometry(0, position * height - offset, viewport()->width(), height);
         widget->show();
     }
+    chainRowControls();
     viewport()->update();
+}
+
+void cListView::chainRowControls() {
+    // The rows' own buttons follow the list in the tab chain, in the order the rows show, before whatever
+    // comes after the list; left alone they would sit at the end of the window's chain, where they were
+    // made, after its last button.
+    std::vector<const sRow*> shown;
+    for (const sRow& row : rows_) {
+        if (row.position >= 0)
+            shown.push_back(&row);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const sRow* a, const sRow* b) { return a->position < b->position; });
+    QWidget* previous = this;
+    for (const sRow* row : shown) {
+        for (QWidget* control : row->widget->findChildren<QWidget*>()) {
+            if (control->focusPolicy() & Qt::TabFocus) {
+                QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+        }
+    }
 }
 
 void cListView::setHover(int position) {

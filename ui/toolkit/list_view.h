@@ -89,6 +89,8 @@ private:
     [[nodiscard]] int effectiveRowHeight() const;
     // Places and binds the rows for the visible positions; with rebindAll every shown row is bound anew.
     void relayout(bool rebindAll);
+    // Puts the shown rows' focusable controls right after the list in the tab chain, in row order.
+    void chainRowControls();
     // A new free row; returns its index in rows_.
     [[nodiscard]] size_t makeRow();
     void clearRows();

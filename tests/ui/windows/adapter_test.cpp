@@ -77,8 +77,8 @@ TEST_F(PluginListTest, RowsShowStateFlagsAndEnablingByTheBindingTable) {
          false, "Uninstall", false, false, false, "txtMain"},
         {installed | kPluginUpdateAvailable, kPluginIdle, "/h/SketchUp.exe", "Installed", "stateInstalled",
          "okText", true, "Uninstall", true, false, true, "txtMain"},
-        {0, kPluginIdle, "", "Not Installed", "stateNone", "textSub", false, "Install", false, true, false,
-         "txtSub"},
+        {0, kPluginIdle, "", "Not found: choose its folder", "stateNone", "textSub", false, "Install", false,
+         true, false, "txtSub"},
         // Found through a record without an entry: the folder may still be chosen.
         {installed, kPluginIdle, "", "Installed", "stateInstalled", "okText", true, "Uninstall", true, true,
          false, "txtMain"},
@@ -156,14 +156,23 @@ TEST_F(PluginListTest, ARecycledRowAnswersClicksForItsNewPluginOnly) {
     EXPECT_EQ(first->entry.length, 0);
 }
 
-TEST_F(PluginListTest, AFolderWithoutTheHostProgramChangesNothing) {
+// A folder that does not hold the host changes nothing and says so; a cancelled choice says nothing.
+TEST_F(PluginListTest, AFolderWithoutTheHostProgramChangesNothingAndIsTold) {
     cPlugin* plugin = cUiWorld::addPlugin(product_, "First", 0);
     showRows();
     cScriptedDialogs dialogs;
-    dialogs.answers = {world_.home.path().string(), ""};
+    const std::string folder = world_.home.path().string();
+    dialogs.answers = {folder, ""};
     QTest::mouseClick(control<QPushButton>(0, "btn_folder"), Qt::LeftButton);
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_EQ(world_.prompts[0].text,
+              QString::fromStdString("The folder " + folder +
+                                     " holds no SketchUp.exe. Choose the folder where "
+                                     "First is installed."));
+    EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONWARNING);
     QTest::mouseClick(control<QPushButton>(0, "btn_folder"), Qt::LeftButton); // cancelled
     EXPECT_EQ(dialogs.titles.size(), 2u);
+    EXPECT_EQ(world_.prompts.size(), 1u);
     EXPECT_EQ(plugin->entry.length, 0);
     EXPECT_TRUE(control<QPushButton>(0, "btn_folder")->isEnabled());
 }

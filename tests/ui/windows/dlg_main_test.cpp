@@ -179,7 +179,8 @@ TEST_F(MainWindowTest, TheStatusLineFormatsProgressWithTheFullWidthColon) {
         {"en-WW", [&] { window_.onInstallProgress(plugin_, 5); },
          QStringLiteral("正在安装[50%]：qelvo/main.rb")},
         // The end of a job that went through says so.
-        {"en-WW", [&] { window_.onInstallProgress(plugin_, -1); }, QStringLiteral("Installed 1.2 for SU 2021")},
+        {"en-WW", [&] { window_.onInstallProgress(plugin_, -1); },
+         QStringLiteral("Installed 1.2 for SU 2021")},
     };
     for (const sCase& c : cases) {
         ASSERT_TRUE(gLanguage->selectLanguage(c.language));
@@ -328,7 +329,7 @@ TEST_F(MainWindowTest, ClearCacheWaitsWhileAJobRuns) {
     abandonCacheDownloads();
 }
 
-TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
+TEST_F(MainWindowTest, TheMoreInformationLinkIsOfferedAndOpensOnlyForWebAddresses) {
     cUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
@@ -351,6 +352,8 @@ TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
         window_.productList()->setSelection(1);
         window_.productList()->setSelection(0);
         catcher.opened.clear();
+        EXPECT_EQ(control<QPushButton>("product_lnk_moreinfo")->isVisibleTo(&window_), c.opened)
+            << "offered only with a web address: " << c.help;
         QTest::mouseClick(control<QPushButton>("product_lnk_moreinfo"), Qt::LeftButton);
         EXPECT_EQ(catcher.opened.size(), c.opened ? 1 : 0) << c.help;
     }
@@ -361,17 +364,26 @@ TEST_F(MainWindowTest, TheMoreInformationLinkOpensOnlyWebAddresses) {
 TEST_F(MainWindowTest, TabMovesThroughTheControlsInReadingOrder) {
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    one_->help = "https://www.example.com/";
+    // A second row whose host was not found: its folder button takes part too.
+    cUiWorld::addPlugin(one_, "SU 2022", 0);
     firstReply();
     window_.pluginList()->setEnabled(true);
     control("lst_products")->setFocus(Qt::TabFocusReason);
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
+        QWidget* focus = QApplication::focusWidget();
+        const QWidget* row = focus->parentWidget();
+        // A row's control is named by its row's plug-in too.
+        const cPlugin* plugin = row ? cAdapterPluginList::pluginOf(row) : nullptr;
+        visited << (plugin ? QString::fromUtf8(plugin->name.buffer) + "/" : QString()) + focus->objectName();
     }
+    // The rows' buttons come right after their list, in row order, before the bottom bar.
     EXPECT_EQ(visited,
               (QStringList{"lst_products", "product_cbo_versions", "product_btn_log", "product_lnk_moreinfo",
-                           "lst_plugins", "cbo_languages", "btn_clear_cache", "btn_quit"}));
+                           "lst_plugins", "SU 2021/btn_install", "SU 2022/btn_folder", "cbo_languages",
+                           "btn_clear_cache", "btn_quit", "lst_products"}));
 }
 
 TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {

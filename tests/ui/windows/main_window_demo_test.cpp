@@ -83,7 +83,8 @@ TEST_F(MainWindowDemoTest, ShowsTheCatalogueAndTheCurrentProductsRows) {
     ASSERT_TRUE(plugins->rowAt(0));
     EXPECT_EQ(text(plugins->rowAt(0), "txt_name"), qv::ui::utf8(current->plugins[0]->name));
     EXPECT_EQ(current->plugins[0]->row, plugins->rowAt(0));
-    EXPECT_EQ(text(plugins->rowAt(0), "txt_state"), QStringLiteral("Not Installed"));
+    // No host of the catalogue is on this test machine.
+    EXPECT_EQ(text(plugins->rowAt(0), "txt_state"), QStringLiteral("Not found: choose its folder"));
     EXPECT_TRUE(window_->statusLine()->text().isEmpty());
 
     // Quit shuts the engine down before the window goes.
