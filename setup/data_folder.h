@@ -7,3 +7,9 @@
 
 // <roaming>/qelvo/qelvo/<name>, with the system's separators; name may be empty for the folder itself.
 [[nodiscard]] cString dataFolderPath(const char* name);
+
+// The language the user last chose in the window, kept in <data>/settings.json so the next start opens
+// in it; "" when none was kept (or the file cannot be read).
+[[nodiscard]] cString savedLanguageChoice();
+// Keeps code as that choice; false when it could not be written.
+bool saveLanguageChoice(const char* code);

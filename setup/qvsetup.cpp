@@ -89,7 +89,9 @@ void cQvSetup::start(const cStringList& arguments, const char* programFileName, 
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     getAsyncMgr()->start();
-    gLanguage->loadCsv(languageCsv, languageCsvLength, options.language.buffer);
+    // A language named on the command line wins over the one the user chose in the window last time.
+    const cString language = options.language.length > 0 ? options.language : savedLanguageChoice();
+    gLanguage->loadCsv(languageCsv, languageCsvLength, language.buffer);
     programFileName_ = programFileName ? programFileName : "";
     sign = signFromFileName(programFileName_.buffer);
     event = sink;

@@ -93,6 +93,8 @@ void cDlgLog::refill() {
     if (!version)
         return;
     ui_->txt_title->setText(qv::ui::formattedText("IDS_LOG_TITLE", version->version));
+    // The system's own title (the task bar's) in the same language as the drawn one.
+    setWindowTitle(ui_->txt_title->text());
     const cUnicodeString notes = version->getLog(gLanguage->getCurrentCode());
     // The notes are the server's text: shown as plain text, never as markup.
     ui_->txt_log->setPlainText(qv::ui::utf16(notes));

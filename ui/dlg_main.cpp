@@ -6,6 +6,7 @@
 #include "core/util/util.h"
 #include "core/value/table.h"
 #include "setup/builtin_resources.h"
+#include "setup/data_folder.h"
 #include "setup/download_cache.h"
 #include "setup/qvsetup.h"
 #include "setup/row_job.h"
@@ -410,6 +411,9 @@ void cDlgMain::onProductSelected(int index) {
 
 void cDlgMain::onLanguageSelected(int index) {
     (void)gLanguage->selectIndex(index);
+    // Kept for the next start.
+    if (const sLanguage* chosen = gLanguage->getItem(gLanguage->getCurrentIndex()))
+        (void)saveLanguageChoice(chosen->code.buffer);
     productAdapter_->notifyDataSetChanged();
     pluginAdapter_->notifyDataSetChanged();
 }

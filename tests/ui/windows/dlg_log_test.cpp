@@ -40,6 +40,7 @@ TEST_F(LogWindowTest, ShowsTheSelectedVersionsNotesInTheCurrentLanguage) {
     log_.show(product_);
     ASSERT_TRUE(log_.isVisible());
     EXPECT_EQ(title(), QStringLiteral("Update log [1.3]"));
+    EXPECT_EQ(log_.windowTitle(), title()) << "the task bar's title speaks the same language";
     EXPECT_TRUE(notes()->toPlainText().startsWith(QStringLiteral("Faster start.")));
 
     // Closing hides; the next show is in the language chosen meanwhile.

@@ -3,6 +3,8 @@
 
 #include "ui/dlg_main.h"
 
+#include "core/language/language.h"
+
 #include "ui/language_text.h"
 #include "ui/toolkit/list_view.h"
 #include "ui/toolkit/message_box.h"
@@ -133,6 +135,30 @@ TEST_F(MainWindowDemoTest, AnUnreachableServerIsToldWithItsReasonAndRetry) {
     ASSERT_TRUE(runUntil([&] { return window_->pluginList()->isEnabled(); }));
     EXPECT_EQ(text(window_->productList()->rowAt(0), "txt_name"),
               qv::ui::languageText(gQvSetup.products[0]->name.buffer));
+}
+
+// The language chosen in the window is the next start's, unless the command line names one.
+TEST_F(MainWindowDemoTest, TheLanguageChoiceIsKeptForTheNextStart) {
+    port_.install();
+    startWindow({"-language", "en-WW"});
+    auto* languages = window_->findChild<QComboBox*>(QStringLiteral("cbo_languages"));
+    int chinese = -1;
+    for (int i = 0; i < gLanguage->getCount(); ++i)
+        if (gLanguage->getItem(i)->code == cString("zh-CN"))
+            chinese = i;
+    ASSERT_GE(chinese, 0);
+    languages->setCurrentIndex(chinese);
+    emit languages->activated(chinese);
+    auto quitText = [&] { return window_->findChild<QPushButton*>(QStringLiteral("btn_quit"))->text(); };
+    EXPECT_EQ(quitText(), QStringLiteral("\u9000\u51FA"));
+
+    window_.reset();
+    startWindow({});
+    EXPECT_STREQ(gLanguage->getCurrentCode(), "zh-CN");
+    EXPECT_EQ(quitText(), QStringLiteral("\u9000\u51FA"));
+    window_.reset();
+    startWindow({"-language", "en-WW"});
+    EXPECT_EQ(quitText(), QStringLiteral("Quit"));
 }
 
 // A user's round: install 1.0.0 on a 3ds Max 2025 found through its key, update it to 1.1.0 and
