@@ -1,5 +1,7 @@
 #include "ui/adapter_product_list.h"
 
+#include "setup/plugin.h"
+#include "setup/product.h"
 #include "setup/qvsetup.h"
 #include "ui/language_text.h"
 #include "ui/skin_images.h"
@@ -47,5 +49,15 @@ void cAdapterProductList::bind(QWidget* row, int position) {
         name->setText(qv::ui::keepParenthesesTogether(text));
         name->setToolTip(text);
         qv::ui::setStyleClass(name, QStringLiteral("txtMain"));
+    }
+    // A product with a newer version for one of its installed rows says so in the list, so an update
+    // is seen without opening every product.
+    if (auto* badge = row->findChild<QLabel*>(QStringLiteral("txt_badge"))) {
+        bool updatable = false;
+        for (const auto& plugin : product->plugins)
+            updatable = updatable || (plugin->flags & kPluginUpdateAvailable) != 0;
+        badge->setText(qv::ui::languageText("IDS_UPDATE_BADGE"));
+        badge->setToolTip(qv::ui::languageText("IDS_UPDATE_BADGE_TIP"));
+        badge->setVisible(updatable);
     }
 }

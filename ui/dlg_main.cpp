@@ -313,6 +313,8 @@ void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
 
 void cDlgMain::jobEnded(cPlugin* plugin, const char* failureId) {
     recoveryNote_.clear();
+    // An update done (or an install of the newest version) takes the product's badge away.
+    productAdapter_->notifyDataSetChanged();
     const bool uninstall = std::strcmp(failureId, "IDS_UNINSTALL_FAILED") == 0;
     const auto before = jobFrom_.find(plugin);
     const QString from = before != jobFrom_.end() ? before->second : QString();

@@ -293,4 +293,28 @@ TEST(ProductListTest, RowsShowTheProductsIconAndNameInTheLanguage) {
     EXPECT_FALSE(icon->pixmap().isNull());
 }
 
+// A product with a newer version for an installed row carries a badge in the list.
+TEST(ProductListTest, AProductWithAnUpdateForAnInstalledRowShowsABadge) {
+    cUiWorld world;
+    cProduct* current = world.addProduct("P_ONE", "tessel");
+    cUiWorld::addPlugin(current, "SU 2021", kPluginHostFound | kPluginInstalled);
+    cProduct* behind = world.addProduct("P_TWO", "blender");
+    cPlugin* old = cUiWorld::addPlugin(behind, "SU 2022", kPluginHostFound | kPluginInstalled);
+    cAdapterProductList adapter;
+    cListView list;
+    list.setAdapter(&adapter);
+    list.resize(220, 300);
+    old->flags |= kPluginUpdateAvailable;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto badge = [&](int at) { return list.rowAt(at)->findChild<QLabel*>(QStringLiteral("txt_badge")); };
+    EXPECT_FALSE(badge(0)->isVisible());
+    EXPECT_TRUE(badge(1)->isVisible());
+    EXPECT_EQ(badge(1)->text(), QStringLiteral("Update"));
+
+    old->flags &= ~kPluginUpdateAvailable; // updated
+    adapter.notifyDataSetChanged();
+    EXPECT_FALSE(badge(1)->isVisible());
+}
+
 } // namespace
