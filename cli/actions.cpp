@@ -113,23 +113,14 @@ sOutcome outcomeOf(eAction action, const cProduct& product, const cPlugin& row) 
     return {};
 }
 
-} // namespace
-
-sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
-    const eAction action = actionNamed(options.command);
-    cProduct* product = nullptr;
-    cPlugin* row = nullptr;
-    if (sOutcome found =
-            findProductAndRow(options.operands[0].buffer, options.operands[1].buffer, product, row);
-        found.failed())
-        return found;
-    if (sOutcome ready = checkBeforeActing(action, options, *product, *row); ready.failed())
-        return ready;
-
+// Runs action on row, which is ready for it, and tells the result: its fields into document, its lines
+// to out.
+sOutcome actOnRow(eAction action, cFrontEnd& frontEnd, cOutput& out, cProduct* product, cPlugin* row,
+                  cTable& document) {
     const cString before = row->version;
     if (action == eAction::kUpdate && before.compare(product->getSelectedVersion()->version) == 0) {
-        out.document().addString("action", "none");
-        addRowFields(*row, *out.document().addTable("row"));
+        document.addString("action", "none");
+        addRowFields(*row, *document.addTable("row"));
         out.line(cString::format("%s has version %s already", row->name.buffer, before.buffer));
         return {};
     }
@@ -164,7 +155,6 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
         return done;
 
     static const char* const kActionWords[] = {"install", "update", "uninstall"};
-    cTable& document = out.document();
     document.addString("action", kActionWords[static_cast<int>(action)]);
     document.addString("product", productId(*product).buffer);
     document.addString("previous_version", before.buffer);
@@ -193,4 +183,62 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
     if (row->notice.length > 0)
         out.line(row->notice);
     return {};
+}
+
+// update --all: every installed row of every product whose selected version is newer, one after the
+// other, each its own job with its own result; one that fails does not stop the others (Ctrl+C does).
+sOutcome runUpdateAll(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
+    out.keepDocumentOnFailure();
+    cList* results = out.document().addList("updates");
+    sOutcome first;
+    int updates = 0;
+    int failures = 0;
+    for (const auto& each : gQvSetup.products) {
+        cProduct* product = each.get();
+        for (const auto& plugin : product->plugins) {
+            cPlugin* row = plugin.get();
+            if (!(row->flags & kPluginUpdateAvailable) || !installed(*row))
+                continue;
+            ++updates;
+            cTable& result = *results->addTable();
+            result.addString("product", productId(*product).buffer);
+            sOutcome done = checkBeforeActing(eAction::kUpdate, options, *product, *row);
+            if (!done.failed())
+                done = actOnRow(eAction::kUpdate, frontEnd, out, product, row, result);
+            if (!done.failed())
+                continue;
+            ++failures;
+            result.addString("error", done.reason.buffer);
+            result.addInt("code", done.code);
+            out.line(cString::format("%s, %s: %s", productId(*product).buffer, row->name.buffer,
+                                     done.reason.buffer));
+            if (!first.failed())
+                first = done;
+            if (done.code == kExitInterrupted)
+                return done;
+        }
+    }
+    if (updates == 0)
+        out.line("Every installed plug-in is up to date");
+    if (first.failed())
+        first.reason =
+            cString::format("%d of %d updates failed; the first: %s", failures, updates, first.reason.buffer);
+    return first;
+}
+
+} // namespace
+
+sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
+    const eAction action = actionNamed(options.command);
+    if (action == eAction::kUpdate && options.all)
+        return runUpdateAll(options, frontEnd, out);
+    cProduct* product = nullptr;
+    cPlugin* row = nullptr;
+    if (sOutcome found =
+            findProductAndRow(options.operands[0].buffer, options.operands[1].buffer, product, row);
+        found.failed())
+        return found;
+    if (sOutcome ready = checkBeforeActing(action, options, *product, *row); ready.failed())
+        return ready;
+    return actOnRow(action, frontEnd, out, product, row, out.document());
 }

@@ -55,6 +55,12 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
             options.json = true;
         } else if (std::strcmp(word, "--pace") == 0) {
             options.pace = true;
+        } else if (std::strcmp(word, "--all") == 0) {
+            if (shape && std::strcmp(shape->name, "update") != 0) {
+                error = cString::format("--all does not apply to %s", shape->name);
+                return false;
+            }
+            options.all = true;
         } else if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
             options.help = true;
         } else if (std::strcmp(word, "--version") == 0) {
@@ -113,12 +119,18 @@ bool parseCliOptions(const cStringList& arguments, sCliOptions& options, cString
     }
     if (options.help)
         return true;
-    if (options.operands.size() != shape->operands) {
-        error = options.operands.size() < shape->operands
-                    ? cString::format("%s needs %zu argument%s (try --help)", shape->name, shape->operands,
-                                      shape->operands == 1 ? "" : "s")
+    // update --all names no row: it takes every one with a newer version.
+    const size_t operands = options.all ? 0 : shape->operands;
+    if (options.operands.size() != operands) {
+        error = options.operands.size() < operands
+                    ? cString::format("%s needs %zu argument%s (try --help)", shape->name, operands,
+                                      operands == 1 ? "" : "s")
                     : cString::format("too many arguments for %s, from \"%s\" on", shape->name,
-                                      options.operands[shape->operands].buffer);
+                                      options.operands[operands].buffer);
+        return false;
+    }
+    if (options.all && (options.version.length > 0 || options.folder.length > 0)) {
+        error = "update --all takes each product's selected version and each row's own folder";
         return false;
     }
     return true;

@@ -15,6 +15,7 @@ struct sCliOptions {
     cString folder;                // --folder DIR of install and update: the host's folder, chosen first
     bool json = false;             // --json: one JSON document on standard output
     bool pace = false;             // --pace: the window's pause after each file, to watch them go by
+    bool all = false;              // --all of update: every installed row with a newer version
     bool help = false;             // --help
     bool programVersion = false;   // --version where no command takes a value: the program's version
 };

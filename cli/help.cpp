@@ -19,6 +19,9 @@ Commands:
   update <product> <row> [--version V] [--folder DIR]
                                         replaces a row's installed version with the selected one
       qvsetupcli update 1001 "3ds Max 2025"
+  update --all                          updates every installed row that has a newer version, each
+                                        on its own; the exit code is the first failure's
+      qvsetupcli update --all
   uninstall <product> <row>             removes what an install put into a row's folder
       qvsetupcli uninstall 1010 "SketchUp 2023"
   folder <product> <row> <folder>       finds a row's host in a folder of your choice and shows the row

@@ -13,7 +13,8 @@ int cOutput::finish(const sOutcome& outcome) {
     if (outcome.failed()) {
         cUtil::writeText(2, cString::format("qvsetupcli: %s\n", outcome.reason.buffer).buffer);
         if (json_) {
-            document_->clear();
+            if (!keepDocument_)
+                document_->clear();
             document_->addString("error", outcome.reason.buffer);
             document_->addInt("code", outcome.code);
         }

@@ -22,8 +22,12 @@ public:
     // mode, the document becomes {"error": reason, "code": code}; then the document is written.
     // Returns the exit code.
     int finish(const sOutcome& outcome);
+    // A command of several results (update --all) keeps its document on failure: the error and code are
+    // added to it, beside each result.
+    void keepDocumentOnFailure() { keepDocument_ = true; }
 
 private:
     bool json_;
+    bool keepDocument_ = false;
     cOwner<cTable> document_;
 };

@@ -327,6 +327,51 @@ TEST_F(CliTest, UpdateReplacesTheVersionAndLogsReadInEitherLanguage) {
     EXPECT_EQ(cli({"log", "1001", "--version", "3.0"}).exitCode, 4);
 }
 
+// update --all takes every installed row with a newer version, each on its own: one whose host runs
+// fails with its reason and code while the other is updated; the next run finishes the job.
+TEST_F(CliTest, UpdateAllUpdatesEachRowOnItsOwn) {
+    const std::string max24 = home_.file("apps/3ds Max 2024");
+    const std::string max25 = home_.file("apps/3ds Max 2025");
+    fs::create_directories(max24);
+    fs::create_directories(max25);
+    fs::copy_file("/bin/sleep", max24 + "/3dsmax.exe");
+    std::ofstream(max25 + "/3dsmax.exe") << "host";
+    std::ofstream(keys_) << R"({"SOFTWARE\\Autodesk\\3dsMax\\26.0": {"Location": ")" + max24 +
+                                R"(/"}, "SOFTWARE\\Autodesk\\3dsMax\\27.0": {"Location": ")" + max25 +
+                                R"(/"}})";
+    for (const char* row : {"3ds Max 2024", "3ds Max 2025"})
+        ASSERT_EQ(cli({"install", "1001", row, "--version", "1.0.0"}).exitCode, 0) << row;
+
+    sChildResult first;
+    {
+        const cBackgroundChild host(max24 + "/3dsmax.exe", {"30"});
+        ASSERT_TRUE(host.running());
+        first = cli({"update", "--all", "--json"});
+    }
+    EXPECT_EQ(first.exitCode, 6) << first.err;
+    EXPECT_NE(first.err.find("1 of 2 updates failed"), std::string::npos) << first.err;
+    const cOwner<cTable> results = parseJson(first.out);
+    const cList* updates = results->getList("updates");
+    ASSERT_TRUE(updates);
+    ASSERT_EQ(updates->getCount(), 2);
+    EXPECT_EQ(updates->getTable(0)->getInt("code", 0), 6);
+    EXPECT_NE(std::string(updates->getTable(0)->getString("error", "")).find("is running"),
+              std::string::npos);
+    EXPECT_STREQ(updates->getTable(1)->getString("action", ""), "update");
+    EXPECT_STREQ(updates->getTable(1)->getTable("row")->getString("installed_version", ""), "1.1.0");
+    EXPECT_EQ(results->getInt("code", 0), 6);
+
+    const sChildResult second = cli({"update", "--all"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("Updated "), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("for 3ds Max 2024"), std::string::npos) << second.out;
+    const sChildResult third = cli({"update", "--all"});
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_NE(third.out.find("Every installed plug-in is up to date"), std::string::npos) << third.out;
+    EXPECT_EQ(cli({"update", "--all", "1001"}).exitCode, 2);
+    EXPECT_EQ(cli({"install", "1001", "3ds Max 2024", "--all"}).exitCode, 2);
+}
+
 TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
     // A damaged package in the cache is fetched again rather than failing every install of its version.
     const std::string cached = home_.file("config/qelvo/qelvo/update/sketch-tools-2.0.0.zip");
@@ -406,7 +451,8 @@ TEST_F(CliTest, OnATerminalProgressIsOneLineRedrawn) {
         << install.out;
     EXPECT_NE(install.out.find("\r[##########----------] Installing [50%]"), std::string::npos)
         << install.out;
-    EXPECT_NE(install.out.find("\r[####################] Downloading [100%]"), std::string::npos) << install.out;
+    EXPECT_NE(install.out.find("\r[####################] Downloading [100%]"), std::string::npos)
+        << install.out;
     EXPECT_NE(install.out.find("Installed QELVO Sketch Tools"), std::string::npos);
 }
 
