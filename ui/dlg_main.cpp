@@ -114,6 +114,7 @@ void cDlgMain::connectControls() {
     connect(ui_->btn_restore, &QPushButton::clicked, this, &QWidget::showNormal);
     connect(ui_->btn_min, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(ui_->btn_clear_cache, &QPushButton::clicked, this, &cDlgMain::onClearCache);
+    connect(ui_->btn_update_all, &QPushButton::clicked, this, &cDlgMain::onUpdateAll);
     connect(ui_->lst_products, &cListView::selectionChanged, this, [this](int position) {
         // A change to no row leaves the current product and its details as they are.
         if (position >= 0)
@@ -235,6 +236,37 @@ void cDlgMain::onDownloadProgress(cVersion* version, float fraction) {
 void cDlgMain::syncBusy() {
     // Clearing the cache under a running download would pull the file from under it.
     ui_->btn_clear_cache->setEnabled(!anyJob());
+    int updatable = 0;
+    for (const auto& product : gQvSetup.products) {
+        for (const auto& plugin : product->plugins) {
+            if ((plugin->flags & kPluginUpdateAvailable) && !plugin->busy())
+                ++updatable;
+        }
+    }
+    ui_->btn_update_all->setText(qv::ui::formattedText("IDS_UPDATE_ALL", updatable));
+    ui_->btn_update_all->setVisible(updatable > 0);
+}
+
+void cDlgMain::onUpdateAll() {
+    // The list is taken first: each update changes the rows' flags as it goes.
+    std::vector<cPlugin*> rows;
+    for (const auto& product : gQvSetup.products) {
+        for (const auto& plugin : product->plugins) {
+            if ((plugin->flags & kPluginUpdateAvailable) && !plugin->busy())
+                rows.push_back(plugin.get());
+        }
+    }
+    for (cPlugin* plugin : rows) {
+        // A prompt runs a loop of its own, in which the engine may have changed: each row is looked up
+        // again before it is used.
+        if (!cAdapterPluginList::isLive(plugin) || plugin->busy() ||
+            !(plugin->flags & kPluginUpdateAvailable))
+            continue;
+        if (pluginAdapter_->ensureHostNotRunning(plugin, this))
+            plugin->product->update(plugin);
+    }
+    pluginAdapter_->notifyDataSetChanged();
+    syncBusy();
 }
 
 void cDlgMain::onUpdateChecked(int error) {
@@ -249,6 +281,7 @@ void cDlgMain::onUpdateChecked(int error) {
     productAdapter_->notifyDataSetChanged();
     ui_->lst_plugins->setEnabled(true);
     pluginAdapter_->notifyDataSetChanged();
+    syncBusy();
 }
 
 void cDlgMain::onCatalogueChecked(int /*error*/) {
@@ -282,6 +315,9 @@ void cDlgMain::onShowUpdateLog(cProduct* product) {
 
 void cDlgMain::onProductChanged(cProduct* product) {
     pluginAdapter_->notifyDataSetChanged();
+    // A version chosen may make an update of some row available, or take it away.
+    productAdapter_->notifyDataSetChanged();
+    syncBusy();
     // The current product's versions may arrive after its row was selected (its own update reply comes
     // later than the first one): the combo follows them, or it would stay empty.
     if (product && product == gQvSetup.getCurrentProduct() &&

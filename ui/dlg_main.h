@@ -60,6 +60,9 @@ public:
     void onProductSelected(int index);
     void onLanguageSelected(int index);
     void onClearCache();
+    // Starts an update of every installed row, of every product, that has a newer version and no job;
+    // each is its own job (a running host is asked about row by row).
+    void onUpdateAll();
     // Opens the more-information address when it is an http or https address; false otherwise.
     bool openMoreInfo();
 

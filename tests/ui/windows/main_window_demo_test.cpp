@@ -161,6 +161,40 @@ TEST_F(MainWindowDemoTest, TheLanguageChoiceIsKeptForTheNextStart) {
     EXPECT_EQ(quitText(), QStringLiteral("Quit"));
 }
 
+// Update all starts an update of every installed row with a newer version, each its own job.
+TEST_F(MainWindowDemoTest, UpdateAllUpdatesEveryRowWithANewerVersion) {
+    addKeyedMax();
+    port_.install();
+    startWindow({"-appid", "1001", "-language", "en-WW"});
+    cPlugin* max25 = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        const cProduct* product = gQvSetup.getCurrentProduct();
+        if (!product || !window_->pluginList()->isEnabled())
+            return false;
+        for (const auto& plugin : product->plugins)
+            if (plugin->name == cString("3ds Max 2025"))
+                max25 = plugin.get();
+        return max25 != nullptr;
+    })) << gQvSetup.lastNetworkError.buffer;
+    cProduct* product = max25->product;
+    product->selectVersion(0);
+    ASSERT_STREQ(product->getSelectedVersion()->version.buffer, "1.0.0");
+    product->install(max25, true);
+    ASSERT_TRUE(runUntil([&] { return !max25->busy() && max25->state == kPluginIdle; }));
+    ASSERT_STREQ(max25->version.buffer, "1.0.0");
+    product->selectVersion(1);
+    auto* updateAll = window_->findChild<QPushButton*>(QStringLiteral("btn_update_all"));
+    ASSERT_TRUE(updateAll->isVisible());
+
+    QTest::mouseClick(updateAll, Qt::LeftButton);
+    EXPECT_TRUE(max25->busy());
+    EXPECT_FALSE(updateAll->isVisible()) << "a row under way is not offered again";
+    ASSERT_TRUE(runUntil([&] { return !max25->busy() && max25->state == kPluginIdle; }));
+    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
+    EXPECT_STREQ(max25->version.buffer, "1.1.0");
+    EXPECT_FALSE(updateAll->isVisible());
+}
+
 // A user's round: install 1.0.0 on a 3ds Max 2025 found through its key, update it to 1.1.0 and
 // uninstall it, each by a click on the row, with the host's folder and the row's record checked after
 // each as the command line's walk checks them.
@@ -231,6 +265,9 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
     EXPECT_EQ(recordedVersion(), "1.0.0");
 
     choose("1.1.0");
+    auto* updateAll = window_->findChild<QPushButton*>(QStringLiteral("btn_update_all"));
+    EXPECT_TRUE(updateAll->isVisible());
+    EXPECT_EQ(updateAll->text(), QStringLiteral("Update all (1)"));
     ASSERT_TRUE(button("lnk_update")->isVisible());
     QTest::mouseClick(button("lnk_update"), Qt::LeftButton);
     ASSERT_TRUE(settle());
@@ -240,6 +277,7 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
                                     {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
     EXPECT_EQ(recordedVersion(), "1.1.0");
     EXPECT_FALSE(button("lnk_update")->isVisible());
+    EXPECT_FALSE(updateAll->isVisible()) << "nothing left to update";
 
     ASSERT_EQ(button("btn_install")->text(), QStringLiteral("Uninstall"));
     QTest::mouseClick(button("btn_install"), Qt::LeftButton);
