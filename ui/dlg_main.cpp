@@ -36,6 +36,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -197,9 +198,24 @@ void cDlgMain::centreOn(QScreen* screen) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    // The layout's minimum is the window's ideal least size, not a right to leave the screen.
+    if (designMinimum_.isEmpty())
+        designMinimum_ = minimumSize();
+    const QRect fitted = fittedGeometry(screen->availableGeometry(), size(), designMinimum_);
+    setMinimumSize(fitted.size().boundedTo(designMinimum_));
+    resize(fitted.size());
+    move(fitted.topLeft());
+}
+
+QRect cDlgMain::fittedGeometry(const QRect& available, const QSize& wanted, const QSize& minimum) {
+    // Never larger than the screen's free area, even where that is below the layout's minimum (a
+    // 1024x600 screen at 200 % leaves 512x300); centred, the caption's edge on screen.
+    const QSize size = wanted.expandedTo(minimum).boundedTo(available.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(available.center());
+    frame.moveLeft(std::clamp(frame.left(), available.left(), available.right() + 1 - size.width()));
+    frame.moveTop(std::clamp(frame.top(), available.top(), available.bottom() + 1 - size.height()));
+    return frame;
 }
 
 cListView* cDlgMain::productList() const {

@@ -4,6 +4,8 @@
 #include "setup/qvsetup_event.h"
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <map>
@@ -43,8 +45,11 @@ public:
     // ends); servers (taken over) null uses the built-in list.
     void init(const cStringList& arguments, const char* programFileName, cTable* servers);
 
-    // Moves the window to the centre of screen (its own screen when null).
+    // Moves the window to the centre of screen (its own screen when null), sized to fit its available
+    // area: never larger than it, whatever the scale, with the caption on screen.
     void centreOn(QScreen* screen);
+    // Where a window of the wanted size (at least minimum where there is room) goes in available.
+    [[nodiscard]] static QRect fittedGeometry(const QRect& available, const QSize& wanted, const QSize& minimum);
 
     void onPluginListChanged() override;
     void onDownloadProgress(cVersion* version, float fraction) override;
@@ -107,6 +112,7 @@ private:
     bool closeWhenIdle_ = false; // asked to close: the jobs were told to stop, and it closes once they have
     QString recoveryNote_;       // what the start mended, shown until the first job
     std::map<const cPlugin*, QString> jobFrom_; // each queued job's row version before it
+    QSize designMinimum_; // the layout's minimum size, before a small screen lowered it
     bool dragging_ = false;
     QPoint dragOffset_;
 };

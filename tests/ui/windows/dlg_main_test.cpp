@@ -386,6 +386,34 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInReadingOrder) {
                            "btn_clear_cache", "btn_quit", "lst_products"}));
 }
 
+// The window fits the screen's free area at any scale: never larger, centred, its caption on screen; the
+// layout's minimum gives way only where the screen has no room for it. (Logical pixels: a 1366x768
+// screen at 200 % with a 40-pixel task bar leaves 683x364.)
+TEST(MainWindowFitTest, TheWindowFitsTheAvailableAreaAtAnyScale) {
+    const QSize wanted(800, 560);
+    const QSize minimum(640, 480);
+    struct sCase {
+        const char* screen;
+        QRect available;
+        QRect expected;
+    };
+    const sCase cases[] = {
+        {"1920x1080 at 100 %", QRect(0, 0, 1920, 1040), QRect(560, 240, 800, 560)},
+        {"1024x600 at 100 %", QRect(0, 0, 1024, 560), QRect(112, 0, 800, 560)},
+        {"1280x720 at 125 %", QRect(0, 0, 1024, 544), QRect(112, 0, 800, 544)},
+        {"1366x768 at 200 %", QRect(0, 0, 683, 364), QRect(0, 0, 683, 364)},
+        {"a second screen left of and above the first", QRect(-1280, -200, 1280, 984),
+         QRect(-1039, 12, 800, 560)},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const QRect fitted = cDlgMain::fittedGeometry(c.available, wanted, minimum);
+        EXPECT_EQ(fitted, c.expected);
+        EXPECT_TRUE(c.available.contains(fitted)) << "the caption and the bottom bar stay on screen";
+    }
+    EXPECT_EQ(cDlgMain::fittedGeometry(QRect(0, 0, 1920, 1040), QSize(300, 200), minimum).size(), minimum);
+}
+
 TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {
     QTest::mouseClick(control<QPushButton>("btn_clear_cache"), Qt::LeftButton);
     ASSERT_EQ(world_.prompts.size(), 1u);
