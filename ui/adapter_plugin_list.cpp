@@ -111,6 +111,14 @@ cPlugin* cAdapterPluginList::pluginOf(const QWidget* widget) {
 
 QWidget* cAdapterPluginList::createRow() {
     QWidget* row = cListAdapter::createRow();
+    row->ensurePolished();
+    // A host's name keeps its version whole ("3ds Max 2025", not "3ds Max"); longer ones are cut with an
+    // ellipsis and shown whole in the tooltip.
+    if (auto* name = row->findChild<QLabel*>(QStringLiteral("txt_name"))) {
+        name->ensurePolished();
+        // (With a letter to spare: a row's style class may turn a face bolder once bound.)
+        name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QStringLiteral("SketchUp 2025M")));
+    }
     if (auto* install = row->findChild<QPushButton*>(QStringLiteral("btn_install")))
         connect(install, &QPushButton::clicked, this, [this, install] { onInstallClicked(install); });
     if (auto* folder = row->findChild<QPushButton*>(QStringLiteral("btn_folder")))

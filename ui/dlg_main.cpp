@@ -29,6 +29,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -82,6 +83,7 @@ cDlgMain::cDlgMain(QWidget* parent)
     pluginAdapter_ = new cAdapterPluginList(this);
     ui_->lst_plugins->setAdapter(pluginAdapter_);
     ui_->lst_plugins->setEnabled(false);
+    keepRowsWhole();
 
     QJsonObject strings;
     QString error;
@@ -99,6 +101,16 @@ cDlgMain::cDlgMain(QWidget* parent)
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     connectControls();
+}
+
+void cDlgMain::keepRowsWhole() {
+    // The list lays its rows out at its own width, whatever their least size: a row squeezed below it
+    // would lay its buttons over each other. The list asks for a row's least width (with a host name of
+    // the usual length kept whole), so the splitter takes the room from the product list instead.
+    std::unique_ptr<QWidget> probe(pluginAdapter_->createRow());
+    const int frame = 2 * ui_->lst_plugins->frameWidth();
+    const int scrollBar = ui_->lst_plugins->verticalScrollBar()->sizeHint().width();
+    ui_->lst_plugins->setMinimumWidth(probe->minimumSizeHint().width() + frame + scrollBar);
 }
 
 cDlgMain::~cDlgMain() {

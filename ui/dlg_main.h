@@ -98,6 +98,9 @@ private:
     // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
     // is on its way, the reason and Retry when it failed.
     void showStartup();
+    // Keeps the plug-in list at least as wide as a row needs, so a small window never overlaps a row's
+    // controls.
+    void keepRowsWhole();
     // Enables what must wait while any job runs (Clear Cache).
     void syncBusy();
     // Shows exactly one of max and restore for the window's state.

@@ -3,6 +3,8 @@
 #include "setup/download_cache.h"
 #include "ui/adapter_plugin_list.h"
 #include "ui/dlg_log.h"
+#include "ui/language_look.h"
+#include "ui/toolkit/eliding_label.h"
 #include "ui/toolkit/list_view.h"
 #include "ui/toolkit/message_box.h"
 
@@ -412,6 +414,65 @@ TEST(MainWindowFitTest, TheWindowFitsTheAvailableAreaAtAnyScale) {
         EXPECT_TRUE(c.available.contains(fitted)) << "the caption and the bottom bar stay on screen";
     }
     EXPECT_EQ(cDlgMain::fittedGeometry(QRect(0, 0, 1920, 1040), QSize(300, 200), minimum).size(), minimum);
+}
+
+// At its least size, in either language and with the program's look, no row's controls overlap, a host's
+// name keeps its year, and a long status line is cut with an ellipsis instead of clipped.
+TEST(MainWindowLeastSizeTest, NothingOverlapsAndHostNamesStayWholeInEitherLanguage) {
+    cUiWorld world;
+    cLanguageLook look(*qApp);
+    ASSERT_TRUE(look.error().isEmpty()) << look.error().toStdString();
+    gLanguage->addHandler(&look);
+    cProduct* product = world.addProduct("P_ONE", "tessel");
+    cUiWorld::addVersion(product, "1.3");
+    cUiWorld::addPlugin(product, "3ds Max 2025", kPluginHostFound | kPluginInstalled | kPluginUpdateAvailable,
+                        kPluginIdle, "/h/3dsmax.exe");
+    cUiWorld::addPlugin(product, "SketchUp 2023", 0);
+    for (const char* language : {"en-WW", "zh-CN"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(gLanguage->selectLanguage(language));
+        cDlgMain window;
+        gQvSetup.event = &window;
+        gLanguage->addHandler(&window);
+        window.onLanguageChanged(gLanguage);
+        window.resize(window.minimumSize());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        gQvSetup.current = 0;
+        window.onUpdateChecked(0);
+        QApplication::processEvents();
+        for (int position = 0; position < 2; ++position) {
+            QWidget* row = window.pluginList()->rowAt(position);
+            ASSERT_TRUE(row);
+            std::vector<QWidget*> shown;
+            for (const char* name : {"img_icon", "txt_name", "txt_state", "txt_version", "lnk_update",
+                                     "btn_install", "btn_folder"}) {
+                auto* control = row->findChild<QWidget*>(QString::fromLatin1(name));
+                if (control && control->isVisible())
+                    shown.push_back(control);
+            }
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const QRect place(shown[i]->mapTo(row, QPoint(0, 0)), shown[i]->size());
+                EXPECT_TRUE(row->rect().contains(place)) << shown[i]->objectName().toStdString();
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(
+                        place.intersects(QRect(shown[j]->mapTo(row, QPoint(0, 0)), shown[j]->size())))
+                        << shown[i]->objectName().toStdString() << " and "
+                        << shown[j]->objectName().toStdString();
+            }
+            auto* name = row->findChild<cElidingLabel*>(QStringLiteral("txt_name"));
+            ASSERT_TRUE(name);
+            EXPECT_FALSE(name->isElided())
+                << name->text().toStdString() << " shown as " << name->shownText().toStdString();
+        }
+        auto* status = qobject_cast<cElidingLabel*>(window.statusLine());
+        ASSERT_TRUE(status);
+        status->setText(QString(200, QLatin1Char('x')));
+        EXPECT_TRUE(status->isElided());
+        EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026)));
+        gLanguage->removeHandler(&window);
+        gQvSetup.event = nullptr;
+    }
 }
 
 TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {
