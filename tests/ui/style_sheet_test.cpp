@@ -92,6 +92,20 @@ TEST(StyleSheetTest, ShippedValuesMakeASheetQtReadsWithEveryClassAndSkinSelected
     EXPECT_TRUE(gMessages.isEmpty()) << gMessages.join('\n').toStdString();
 }
 
+// Keyboard users see where they are: a focused list and a focused primary button draw the focus colour.
+TEST(StyleSheetTest, FocusIsDrawnOnListsAndPrimaryButtons) {
+    const qv::ui::sStyleSheet made = loadStyleSheet();
+    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    const QString focus = values("colors").value("focusBorder").toString().toUpper();
+    ASSERT_FALSE(focus.isEmpty());
+    for (const QString& selector :
+         {QStringLiteral("cListView:focus"), QStringLiteral("[class=\"btn.primary\"]:focus")}) {
+        const QRegularExpression rule(QRegularExpression::escape(selector) + "[^{]*\\{[^}]*" +
+                                      QRegularExpression::escape(focus));
+        EXPECT_TRUE(made.sheet.contains(rule)) << selector.toStdString();
+    }
+}
+
 // The selectors really pick widgets by their dynamic "class" and "skin" properties: the colour drawn at
 // the middle of a styled widget is the palette's.
 TEST(StyleSheetTest, WidgetsTakeTheirLookFromClassAndSkinProperties) {

@@ -278,6 +278,15 @@ void cDlgMessageBox::setUpButtons(unsigned type) {
             push->setAutoDefault(true);
             push->setDefault(i == defaultIndex);
         }
+        // The default answer is the one drawn in the brand's colour; the others are plain, so OK and
+        // Cancel never look alike.
+        const QString look =
+            i == defaultIndex ? QStringLiteral("btn.primary") : QStringLiteral("btn.default");
+        if (button->property("class").toString() != look) {
+            button->setProperty("class", look);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
         if (i == defaultIndex)
             button->setFocus(Qt::OtherFocusReason);
         shown_.append(button);

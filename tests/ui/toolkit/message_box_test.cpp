@@ -179,6 +179,22 @@ TEST_F(MessageBoxTest, DetailsUnfoldUnderTheTextAndEnterStillAnswers) {
     EXPECT_EQ(box.result(), IDOK);
 }
 
+// The default answer is marked: drawn as the primary button, every other answer plain.
+TEST_F(MessageBoxTest, TheDefaultButtonIsTheOnlyPrimaryOne) {
+    const std::pair<unsigned, int> cases[] = {{MB_OKCANCEL, IDOK},
+                                              {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                                              {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}};
+    for (const auto& [type, primary] : cases) {
+        cDlgMessageBox box(nullptr, QStringLiteral("text"), QStringLiteral("caption"), type);
+        for (int id : cDlgMessageBox::buttonIds(type)) {
+            ASSERT_TRUE(box.button(id));
+            EXPECT_EQ(box.button(id)->property("class").toString(),
+                      id == primary ? QStringLiteral("btn.primary") : QStringLiteral("btn.default"))
+                << type << " " << id;
+        }
+    }
+}
+
 TEST_F(MessageBoxTest, ShowMessageBoxReturnsThePressedButtonsId) {
     QTimer::singleShot(0, [] {
         auto* box = qobject_cast<cDlgMessageBox*>(QApplication::activeModalWidget());
