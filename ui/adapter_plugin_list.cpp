@@ -10,8 +10,10 @@
 
 #include "ui_row_plugin.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -85,7 +87,8 @@ QString busyText(const cPlugin& plugin) {
 cAdapterPluginList::cAdapterPluginList(QObject* parent)
     : cListAdapter(parent), isRunning_([](const char* path, uint32_t& id, cString& program) {
           return cUtil::findFileProcessU8(path, id, program);
-      }) {
+      }),
+      openFolder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
     setRowFactory(makeFormRowFactory<Ui::RowPlugin>());
 }
 
@@ -193,8 +196,10 @@ void cAdapterPluginList::bind(QWidget* row, int position) {
         install->setEnabled(stoppable || (hostFound && plugin->state == kPluginIdle && !plugin->busy()));
     }
     if (folder) {
-        folder->setEnabled(plugin->entry.length == 0 && !plugin->busy());
-        folder->setToolTip(qv::ui::languageText("IDS_SELECT_DIR"));
+        // An installed row's button opens its plug-in folder; a row without a host chooses one.
+        const bool installedHere = (plugin->flags & kPluginInstalled) && plugin->location.length > 0;
+        folder->setEnabled(!plugin->busy() && (installedHere || plugin->entry.length == 0));
+        folder->setToolTip(qv::ui::languageText(installedHere ? "IDS_OPEN_FOLDER" : "IDS_SELECT_DIR"));
     }
 }
 
@@ -262,6 +267,10 @@ void cAdapterPluginList::onFolderClicked(QWidget* button) {
     cPlugin* plugin = pluginOf(button);
     if (!plugin)
         return;
+    if ((plugin->flags & kPluginInstalled) && plugin->location.length > 0) {
+        openFolder_(qv::ui::utf8(plugin->location));
+        return;
+    }
     const cString folder = cUtil::selectDirectoryU8(nullptr, gLanguage->getString("IDS_SELECT_DIR"));
     // The dialog ran a nested loop: the row may have gone meanwhile.
     if (folder.length == 0 || !isLive(plugin))

@@ -4,7 +4,9 @@
 
 #include "core/string/string.h"
 
+#include <QString>
 #include <cstdint>
+
 #include <functional>
 
 class cPlugin;
@@ -43,6 +45,9 @@ public:
     // process, until it has been closed (true) or the user cancels (false).
     bool ensureHostNotRunning(cPlugin* plugin, QWidget* owner);
     void setRunningCheck(tRunningCheck check) { isRunning_ = std::move(check); }
+    // Shows a folder in the desktop's file manager (QDesktopServices unless replaced).
+    using tFolderOpener = std::function<void(const QString& folder)>;
+    void setFolderOpener(tFolderOpener opener) { openFolder_ = std::move(opener); }
 
     // The row buttons' handlers; widget is the button (or link) clicked.
     void onInstallClicked(QWidget* button);
@@ -55,4 +60,5 @@ signals:
 
 private:
     tRunningCheck isRunning_;
+    tFolderOpener openFolder_;
 };

@@ -177,6 +177,23 @@ TEST_F(PluginListTest, AFolderWithoutTheHostProgramChangesNothingAndIsTold) {
     EXPECT_TRUE(control<QPushButton>(0, "btn_folder")->isEnabled());
 }
 
+// An installed row's folder button shows its plug-in folder instead of asking for the host's.
+TEST_F(PluginListTest, AnInstalledRowsFolderButtonOpensItsPluginFolder) {
+    cPlugin* plugin = cUiWorld::addPlugin(product_, "Old", kPluginHostFound | kPluginInstalled, kPluginIdle,
+                                          "/h/SketchUp.exe");
+    plugin->location = "/h/Plugins";
+    QStringList opened;
+    adapter_.setFolderOpener([&](const QString& folder) { opened << folder; });
+    showRows();
+    auto* button = control<QPushButton>(0, "btn_folder");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Open the plug-in folder"));
+    cScriptedDialogs dialogs;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/h/Plugins")});
+    EXPECT_TRUE(dialogs.titles.empty()) << "no folder is asked for";
+}
+
 TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     cUiWorld::addVersion(product_, "1.3");
     cPlugin* fresh = cUiWorld::addPlugin(product_, "Fresh", kPluginHostFound, kPluginIdle, "/h/SketchUp.exe");
