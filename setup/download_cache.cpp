@@ -97,7 +97,8 @@ public:
     };
 
     cCacheDownload(const char* name, const char* sha256)
-        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)), partial_(path_ + ".td") {}
+        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)),
+          partial_(path_ + ".td") {}
 
     void join(sWaiter waiter) { waiters_.push_back(std::move(waiter)); }
     void leave(const void* who) {
@@ -136,6 +137,22 @@ public:
         const int64_t bytes = stream_->bytes();
         stream_.reset(); // closes the file before it is checked and moved
         sCacheDownloadResult result;
+        // Another program fetching the same package at the same time (a second install of the row, from
+        // the command line, say) wrote the same file and may have taken the cached name first: what is
+        // cached then is what this download got, and is used.
+        if (!cUtil::isFileExistU8(partial_.buffer)) {
+            if (cachedMatches(written)) {
+                result.path = path_;
+            } else {
+                result.failure = eDownloadFailure::kFile;
+                result.reason =
+                    cString::format("%s could not be stored in the download cache: its partial file "
+                                    "was taken away while it downloaded",
+                                    name_.c_str());
+            }
+            finish(result);
+            return;
+        }
         // The last buffered bytes reach the disk only as the file closes, where a full disk goes
         // unreported: the file's size tells.
         if (cUtil::getFileSizeU8(partial_.buffer) != bytes) {
@@ -147,8 +164,15 @@ public:
             result.failure = eDownloadFailure::kChecksum;
             result.reason = cString::format("the download of %s does not match its SHA-256", name_.c_str());
         } else if (!cUtil::renameFileU8(partial_.buffer, path_.buffer, true)) {
-            result.failure = eDownloadFailure::kFile;
-            result.reason = cString::format("%s could not be stored in the download cache", name_.c_str());
+            // Windows will not replace a cached file another program is reading: that copy is the same.
+            const cString why = cUtil::lastFileErrorText();
+            if (cachedMatches(written)) {
+                result.path = path_;
+            } else {
+                result.failure = eDownloadFailure::kFile;
+                result.reason = cString::format("%s could not be stored in the download cache: %s",
+                                                name_.c_str(), why.buffer);
+            }
         } else {
             result.path = path_;
         }
@@ -200,6 +224,15 @@ private:
             written = cUtil::getStreamSha256(file.get(), false);
         }
         return written.length > 0 && written.compare(sha256_.buffer, true) == 0;
+    }
+    // Whether the cached file holds exactly what this download wrote (written: its digest).
+    bool cachedMatches(const cString& written) const {
+        if (written.length == 0)
+            return false;
+        const cOwner<cStreamFile> file(createFileStream());
+        if (!file->open(path_.buffer, "rb", "utf8"))
+            return false;
+        return cUtil::getStreamSha256(file.get(), false).compare(written.buffer, true) == 0;
     }
 
     std::string name_;

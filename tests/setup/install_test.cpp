@@ -276,6 +276,54 @@ TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
     }
 }
 
+// Two programs fetching one package at once (two installs from the command line) write the same partial
+// file, and the one that ends first takes the cached name: the other then uses that copy when it holds
+// exactly what it downloaded, and fails with the cache's reason when it does not.
+TEST_F(InstallTest, APackageAnotherProgramCachedFirstIsUsedWhenItIsTheSame) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows moves no file another handle holds open, so the test cannot step in there";
+#endif
+    const cVersion& version = *product(1010).getSelectedVersion();
+    const std::string target = cached(version.filename.buffer);
+    const std::string partial = target + ".td";
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same bytes" : "another file");
+        fs::remove(fs::u8path(target));
+        bool taken = false;
+        bool done = false;
+        sCacheDownloadResult got;
+        startCacheDownload(
+            version.url.buffer, version.filename.buffer, version.sha256.buffer, this,
+            [&](int, int) {
+                // The other program ends first, while this download still runs.
+                if (taken || !fs::exists(fs::u8path(partial)))
+                    return;
+                if (same) {
+                    fs::rename(fs::u8path(partial), fs::u8path(target));
+                } else {
+                    // A file of its own, not the one this download still writes into.
+                    fs::remove(fs::u8path(partial));
+                    std::ofstream(fs::u8path(target), std::ios::binary) << "another file";
+                }
+                taken = true;
+            },
+            [&](const sCacheDownloadResult& result) {
+                got = result;
+                done = true;
+            });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        ASSERT_TRUE(taken) << "the download reported no progress to step in at";
+        if (same) {
+            EXPECT_EQ(got.failure, eDownloadFailure::kNone) << got.reason.buffer;
+            EXPECT_EQ(std::string(got.path.buffer), target);
+        } else {
+            EXPECT_EQ(got.failure, eDownloadFailure::kFile);
+            EXPECT_NE(got.reason.find("could not be stored in the download cache"), -1) << got.reason.buffer;
+        }
+        EXPECT_FALSE(fs::exists(fs::u8path(partial)));
+    }
+}
+
 TEST_F(InstallTest, AnUnpackThatFailsLeavesTheRowAsItWas) {
     cProduct& sketch = product(1011);
     cPlugin& su = row(sketch, "SketchUp 2023");
