@@ -1,5 +1,7 @@
 #include "ui/screenshot_hook.h"
 
+#include "setup/plugin.h"
+#include "setup/product.h"
 #include "setup/qvsetup.h"
 
 #include <QAbstractButton>
@@ -31,13 +33,16 @@ cScreenshotHook::cScreenshotHook(QWidget* window) : window_(window) {
     if (!file_.isEmpty()) {
         shot_ = isSet("QVSETUP_SCREENSHOT_LOG")       ? eShot::kLog
                 : isSet("QVSETUP_SCREENSHOT_MESSAGE") ? eShot::kMessage
+                : isSet("QVSETUP_SCREENSHOT_OFFLINE") ? eShot::kOffline
+                : isSet("QVSETUP_SCREENSHOT_BUSY")    ? eShot::kBusy
+                : isSet("QVSETUP_SCREENSHOT_ERROR")   ? eShot::kError
                                                       : eShot::kWindow;
     }
     if (exitWhenShown_)
         window_->installEventFilter(this);
     if (shot_ == eShot::kNone)
         return;
-    if (shot_ != eShot::kWindow)
+    if (shot_ == eShot::kLog || shot_ == eShot::kMessage || shot_ == eShot::kError)
         QCoreApplication::instance()->installEventFilter(this);
     inner_ = gQvSetup.event;
     gQvSetup.event = this;
@@ -84,10 +89,19 @@ void cScreenshotHook::onProductChanged(cProduct* product) {
 
 void cScreenshotHook::onCatalogueChecked(int error) {
     inner_->onCatalogueChecked(error);
+    if (shot_ == eShot::kOffline && error != 0) {
+        startupComplete_ = true;
+        saveLater(window_);
+    }
 }
 
 void cScreenshotHook::onInstallProgress(cPlugin* plugin, int fileIndex) {
     inner_->onInstallProgress(plugin, fileIndex);
+    // The row has just been drawn with its step: taken at once, before the job moves on.
+    if (shot_ == eShot::kBusy && startupComplete_ && fileIndex >= 0) {
+        shot_ = eShot::kNone;
+        saveNow(window_);
+    }
 }
 
 void cScreenshotHook::onUninstallProgress(cPlugin* plugin, int fileIndex) {
@@ -105,6 +119,9 @@ bool cScreenshotHook::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow() && widget != window_) {
             awaitingPopup_ = false;
+            // An error box is shown with its details open.
+            if (auto* details = widget->findChild<QAbstractButton*>(QStringLiteral("btn_details")))
+                details->setChecked(true);
             saveLater(widget);
         }
     }
@@ -114,6 +131,17 @@ bool cScreenshotHook::eventFilter(QObject* watched, QEvent* event) {
 void cScreenshotHook::onStartupComplete() {
     if (shot_ == eShot::kWindow) {
         saveLater(window_);
+        return;
+    }
+    if (shot_ == eShot::kOffline) {
+        std::fputs("no screenshot: the catalogue came, so there is no start-up failure to show\n", stderr);
+        quit(1);
+        return;
+    }
+    if (shot_ == eShot::kBusy || shot_ == eShot::kError) {
+        awaitingPopup_ = shot_ == eShot::kError;
+        if (!updateFirstRow())
+            quit(1);
         return;
     }
     awaitingPopup_ = true;
@@ -135,6 +163,27 @@ void cScreenshotHook::onStartupComplete() {
     }
     // A modal message box runs its own loop inside click(); the save happens in that loop.
     button->click();
+}
+
+bool cScreenshotHook::updateFirstRow() {
+    if (cProduct* product = gQvSetup.getCurrentProduct()) {
+        for (const auto& plugin : product->plugins) {
+            if ((plugin->flags & kPluginUpdateAvailable) && !plugin->busy()) {
+                product->update(plugin.get());
+                return true;
+            }
+        }
+    }
+    std::fputs("no screenshot: the current product has no row with an update\n", stderr);
+    return false;
+}
+
+void cScreenshotHook::saveNow(QWidget* widget) {
+    const bool saved = widget->grab().save(file_, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "no screenshot: cannot write %s\n", qPrintable(file_));
+    watchdog_.stop();
+    quit(saved ? 0 : 1);
 }
 
 void cScreenshotHook::saveLater(QWidget* widget) {

@@ -18,7 +18,12 @@ class QWidget;
 //                               the window to file as PNG and quits. With QVSETUP_SCREENSHOT_LOG=1 it
 //                               saves the current product's log window instead, with
 //                               QVSETUP_SCREENSHOT_MESSAGE=1 the message box that clearing the download
-//                               cache shows.
+//                               cache shows. QVSETUP_SCREENSHOT_OFFLINE=1 saves the window once the
+//                               catalogue request has failed (its start-up card with the reason and
+//                               Retry); QVSETUP_SCREENSHOT_BUSY=1 updates the first row that has an
+//                               update and saves the window at its first file; QVSETUP_SCREENSHOT_ERROR=1
+//                               does the same update and saves the error box that tells its failure,
+//                               with its details open.
 // To hear the engine's replies it stands between the engine and the window's event sink while it lives,
 // passing every event on unchanged and first.
 //
@@ -45,10 +50,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class eShot { kNone, kWindow, kLog, kMessage };
+    enum class eShot { kNone, kWindow, kLog, kMessage, kOffline, kBusy, kError };
 
     // Every product of the catalogue has had its first update reply (or failure).
     void onStartupComplete();
+    // Starts an update of the current product's first row that has one; false (and the run fails) when
+    // there is none.
+    bool updateFirstRow();
+    // Saves widget now, as it is drawn at this moment, then quits.
+    void saveNow(QWidget* widget);
     // Saves widget once the events already queued (layouts, list updates) have run, then quits.
     void saveLater(QWidget* widget);
     void quit(int status);
