@@ -22,10 +22,13 @@
 
 #include "ui_dlg_main.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
@@ -561,6 +564,19 @@ void cDlgMain::closeEvent(QCloseEvent* event) {
     if (dlgLog_)
         dlgLog_->hide();
     event->accept();
+}
+
+void cDlgMain::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, as in a dialog (a button outside one takes only Space itself).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            button && button->isEnabled() && button->isVisible() && button->window() == this) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool cDlgMain::eventFilter(QObject* watched, QEvent* event) {

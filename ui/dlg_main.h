@@ -49,7 +49,8 @@ public:
     // area: never larger than it, whatever the scale, with the caption on screen.
     void centreOn(QScreen* screen);
     // Where a window of the wanted size (at least minimum where there is room) goes in available.
-    [[nodiscard]] static QRect fittedGeometry(const QRect& available, const QSize& wanted, const QSize& minimum);
+    [[nodiscard]] static QRect fittedGeometry(const QRect& available, const QSize& wanted,
+                                              const QSize& minimum);
 
     void onPluginListChanged() override;
     void onDownloadProgress(cVersion* version, float fraction) override;
@@ -83,6 +84,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void connectControls();
@@ -115,7 +117,7 @@ private:
     bool closeWhenIdle_ = false; // asked to close: the jobs were told to stop, and it closes once they have
     QString recoveryNote_;       // what the start mended, shown until the first job
     std::map<const cPlugin*, QString> jobFrom_; // each queued job's row version before it
-    QSize designMinimum_; // the layout's minimum size, before a small screen lowered it
+    QSize designMinimum_;                       // the layout's minimum size, before a small screen lowered it
     bool dragging_ = false;
     QPoint dragOffset_;
 };

@@ -475,6 +475,17 @@ TEST(MainWindowLeastSizeTest, NothingOverlapsAndHostNamesStayWholeInEitherLangua
     }
 }
 
+// Enter presses the focused button, as Space does.
+TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    auto* clear = control<QPushButton>("btn_clear_cache");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Return);
+    ASSERT_EQ(world_.prompts.size(), 1u);
+    EXPECT_EQ(world_.prompts[0].text, QStringLiteral("Cache cleared!"));
+}
+
 TEST_F(MainWindowTest, ClearCacheSaysItIsDone) {
     QTest::mouseClick(control<QPushButton>("btn_clear_cache"), Qt::LeftButton);
     ASSERT_EQ(world_.prompts.size(), 1u);
