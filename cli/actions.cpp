@@ -55,29 +55,20 @@ int exitCodeOf(int failure) {
 sOutcome checkBeforeActing(eAction action, const sCliOptions& options, cProduct& product, cPlugin& row) {
     if (options.folder.length > 0 && !row.chooseFolder(options.folder.buffer))
         return sOutcome::fail(kExitHostNotFound,
-                              cString::format("%s holds no %s for %s", options.folder.buffer, row.exec.buffer,
-                                              row.name.buffer));
+                              formatText("IDS_CLI_FOLDER_NO_HOST", options.folder, row.exec, row.name));
     if ((row.flags & kPluginHostFound) == 0)
-        return sOutcome::fail(
-            kExitHostNotFound,
-            cString::format("the host of %s (%s) was not found; name its folder with --folder DIR",
-                            row.name.buffer, row.exec.buffer));
+        return sOutcome::fail(kExitHostNotFound, formatText("IDS_CLI_HOST_NOT_FOUND", row.name, row.exec));
     if (action == eAction::kInstall && installed(row))
-        return sOutcome::fail(kExitInstalled,
-                              cString::format("%s has version %s installed already (use update)",
-                                              row.name.buffer, row.version.buffer));
+        return sOutcome::fail(kExitInstalled, formatText("IDS_CLI_INSTALLED_ALREADY", row.name, row.version));
     // An update of a row with nothing installed (an earlier install that never finished, say) points
     // at the command that does what the user wants.
     if (action == eAction::kUpdate && !installed(row))
-        return sOutcome::fail(
-            kExitNotInstalled,
-            cString::format("%s has no version of %s installed; to install it: qvsetupcli install "
-                            "%s \"%s\"",
-                            row.name.buffer, productId(product).buffer, productId(product).buffer,
-                            row.name.buffer));
+        return sOutcome::fail(kExitNotInstalled,
+                              formatText("IDS_CLI_NOT_INSTALLED_HINT", row.name, productId(product),
+                                         productId(product), row.name));
     if (action == eAction::kUninstall && !installed(row))
-        return sOutcome::fail(kExitNotInstalled, cString::format("%s has no version of %s installed",
-                                                                 row.name.buffer, productId(product).buffer));
+        return sOutcome::fail(kExitNotInstalled,
+                              formatText("IDS_CLI_NOT_INSTALLED", row.name, productId(product)));
     if (action != eAction::kUninstall) {
         if (sOutcome selected = selectVersionNamed(product, options.version.buffer); selected.failed())
             return selected;
@@ -121,7 +112,7 @@ sOutcome actOnRow(eAction action, cFrontEnd& frontEnd, cOutput& out, cProduct* p
     if (action == eAction::kUpdate && before.compare(product->getSelectedVersion()->version) == 0) {
         document.addString("action", "none");
         addRowFields(*row, *document.addTable("row"));
-        out.line(cString::format("%s has version %s already", row->name.buffer, before.buffer));
+        out.line(formatText("IDS_CLI_HAS_VERSION", row->name, before));
         return {};
     }
     switch (action) {
@@ -169,15 +160,13 @@ sOutcome actOnRow(eAction action, cFrontEnd& frontEnd, cOutput& out, cProduct* p
     const char* name = gLanguage->getString(product->name.buffer);
     switch (action) {
     case eAction::kInstall:
-        out.line(cString::format("Installed %s %s for %s in %s", name, row->version.buffer, row->name.buffer,
-                                 row->location.buffer));
+        out.line(formatText("IDS_CLI_INSTALLED", name, row->version, row->name, row->location));
         break;
     case eAction::kUpdate:
-        out.line(cString::format("Updated %s from %s to %s for %s", name, before.buffer, row->version.buffer,
-                                 row->name.buffer));
+        out.line(formatText("IDS_CLI_UPDATED", name, before, row->version, row->name));
         break;
     case eAction::kUninstall:
-        out.line(cString::format("Uninstalled %s %s from %s", name, before.buffer, row->name.buffer));
+        out.line(formatText("IDS_CLI_UNINSTALLED", name, before, row->name));
         break;
     }
     if (row->notice.length > 0)
@@ -219,7 +208,7 @@ sOutcome runUpdateAll(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& 
         }
     }
     if (updates == 0)
-        out.line("Every installed plug-in is up to date");
+        out.line(formatText("IDS_CLI_UP_TO_DATE"));
     if (first.failed())
         first.reason =
             cString::format("%d of %d updates failed; the first: %s", failures, updates, first.reason.buffer);

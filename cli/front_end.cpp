@@ -61,15 +61,14 @@ sOutcome cFrontEnd::start() {
     if (gQvSetup.products.empty()) {
         if (!catalogueHandled_)
             return sOutcome::fail(
-                kExitNetwork,
-                cString("the product catalogue could not be fetched: ") +
-                    (gQvSetup.lastNetworkError.length > 0 ? gQvSetup.lastNetworkError.buffer : "no reply"));
+                kExitNetwork, formatText("IDS_CLI_CATALOGUE_FAILED", gQvSetup.lastNetworkError.length > 0
+                                                                         ? gQvSetup.lastNetworkError.buffer
+                                                                         : "no reply"));
         return {};
     }
     runUntil([this] { return updateChecks_ >= static_cast<int>(gQvSetup.products.size()); });
     if (failedUpdateChecks_ > 0)
-        return sOutcome::fail(kExitNetwork, cString("the products' versions could not be fetched: ") +
-                                                gQvSetup.lastNetworkError);
+        return sOutcome::fail(kExitNetwork, formatText("IDS_CLI_VERSIONS_FAILED", gQvSetup.lastNetworkError));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "cli/lookup.h"
 
+#include "core/language/language_format.h"
+
 #include "cli/cli_options.h"
 #include "setup/product.h"
 #include "setup/qvsetup.h"
@@ -13,7 +15,7 @@ sOutcome findProductNamed(const char* text, cProduct*& product) {
             kExitUsage, cString::format("\"%s\" names no product: use <appid> or <appid>-<platform>", text));
     const int index = gQvSetup.findProduct(appid, platform.buffer);
     if (index < 0)
-        return sOutcome::fail(kExitNotFound, cString::format("no product %s in the catalogue", text));
+        return sOutcome::fail(kExitNotFound, formatText("IDS_CLI_NO_PRODUCT", text));
     product = gQvSetup.products[static_cast<size_t>(index)].get();
     return {};
 }

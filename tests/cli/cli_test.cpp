@@ -372,6 +372,27 @@ TEST_F(CliTest, UpdateAllUpdatesEachRowOnItsOwn) {
     EXPECT_EQ(cli({"install", "1001", "3ds Max 2024", "--all"}).exitCode, 2);
 }
 
+// With -language zh-CN the program's own sentences are Chinese too, not English around Chinese names.
+TEST_F(CliTest, ItsOwnSentencesFollowTheInterfaceLanguage) {
+    auto chinese = [](std::vector<std::string> words) {
+        words.insert(words.end(), {"-cacert", server_->certificates().caFile, "-language", "zh-CN"});
+        return runChild(QV_CLI_PROGRAM, words, kChildTimeoutMs);
+    };
+    const sChildResult install = chinese({"install", "1010", "SketchUp 2023"});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_NE(install.out.find("\xE5\xB7\xB2\xE5\xAE\x89\xE8\xA3\x85 "), std::string::npos)
+        << install.out; // 已安装
+    EXPECT_EQ(install.out.find("Installed "), std::string::npos) << install.out;
+    const sChildResult again = chinese({"install", "1010", "SketchUp 2023"});
+    EXPECT_EQ(again.exitCode, 10);
+    expectOneReasonLine(again, "\xE5\xB7\xB2\xE5\xAE\x89\xE8\xA3\x85\xE7\x89\x88\xE6\x9C\xAC"); // 已安装版本
+    const sChildResult missing = chinese({"show", "9999"});
+    EXPECT_EQ(missing.exitCode, 4);
+    expectOneReasonLine(
+        missing, "\xE7\x9B\xAE\xE5\xBD\x95\xE4\xB8\xAD\xE6\xB2\xA1\xE6\x9C\x89\xE4\xBA\xA7\xE5\x93\x81 9999");
+    EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+}
+
 TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
     // A damaged package in the cache is fetched again rather than failing every install of its version.
     const std::string cached = home_.file("config/qelvo/qelvo/update/sketch-tools-2.0.0.zip");
