@@ -89,10 +89,18 @@ sOutcome checkBeforeActing(eAction action, const sCliOptions& options, cProduct&
 
 // The row's state after the engine has finished, as the command's outcome.
 sOutcome outcomeOf(eAction action, const cProduct& product, const cPlugin& row) {
-    if (row.failure != kPluginFailNone)
+    if (row.failure == kPluginFailCancelled ||
+        (row.failure != kPluginFailNone && row.failureReason.length == 0))
         return sOutcome::fail(exitCodeOf(row.failure), row.failureReason.length > 0
                                                            ? row.failureReason
                                                            : cString("the engine reported a failure"));
+    // What it means and what to do, in the interface language, then the technical words in brackets.
+    if (row.failure != kPluginFailNone) {
+        const bool uninstall = action == eAction::kUninstall;
+        const cString told = formatText(uninstall ? "IDS_UNINSTALL_FAILED" : "IDS_INSTALL_FAILED", row.name,
+                                        gLanguage->getString(failureAdviceId(row.failure, uninstall)));
+        return sOutcome::fail(exitCodeOf(row.failure), told + " (" + row.failureReason + ")");
+    }
     if (action == eAction::kUninstall)
         return installed(row)
                    ? sOutcome::fail(kExitFailure, cString::format("%s is still installed", row.name.buffer))

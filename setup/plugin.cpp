@@ -57,3 +57,18 @@ bool cPlugin::runningHost(uint32_t& id, cString& program) const {
     program = "";
     return entry.length > 0 && cUtil::findFileProcessU8(entry.buffer, id, program);
 }
+
+const char* failureAdviceId(int failure, bool uninstall) {
+    switch (failure) {
+    case kPluginFailNetwork:
+        return "IDS_FAIL_NETWORK";
+    case kPluginFailChecksum:
+        return "IDS_FAIL_CHECKSUM";
+    case kPluginFailFile:
+        return "IDS_FAIL_FILE";
+    case kPluginFailNoHost:
+        return "IDS_FAIL_NOHOST";
+    default:
+        return uninstall ? "IDS_FAIL_REMOVE" : "IDS_FAIL_UNPACK";
+    }
+}

@@ -36,6 +36,10 @@ enum ePluginFailure : int {
     kPluginFailCancelled = 6, // the user stopped it; everything was put back as it was
 };
 
+// The language text that tells a person, in plain words, what a failure of a row's job means and what to
+// do next (the failure's own reason holds the technical words); uninstall: the job removed files.
+[[nodiscard]] const char* failureAdviceId(int failure, bool uninstall);
+
 // One plug-in row: one version of the product's host application, where that host is, and what of the
 // plug-in is installed there. Owned by its product; changed on the UI thread only, read by the
 // product's install and uninstall tasks on the worker.

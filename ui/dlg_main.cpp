@@ -430,24 +430,7 @@ void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* forma
 
 void cDlgMain::showJobFailure(cPlugin* plugin, const char* formatId, bool uninstall) {
     // What happened in plain words with what to do next; the engine's own words go under Details.
-    const char* advice = "IDS_FAIL_UNPACK";
-    switch (plugin->failure) {
-    case kPluginFailNetwork:
-        advice = "IDS_FAIL_NETWORK";
-        break;
-    case kPluginFailChecksum:
-        advice = "IDS_FAIL_CHECKSUM";
-        break;
-    case kPluginFailFile:
-        advice = "IDS_FAIL_FILE";
-        break;
-    case kPluginFailNoHost:
-        advice = "IDS_FAIL_NOHOST";
-        break;
-    default:
-        advice = uninstall ? "IDS_FAIL_REMOVE" : "IDS_FAIL_UNPACK";
-        break;
-    }
+    const char* advice = failureAdviceId(plugin->failure, uninstall);
     const cString name = plugin->name;
     const cString words = gLanguage->getString(advice);
     const QString reason = qv::ui::utf8(plugin->failureReason);

@@ -411,6 +411,10 @@ TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
     const sChildResult blocked = cli({"install", "1010", "SketchUp 2023"});
     EXPECT_EQ(blocked.exitCode, 7);
     expectOneReasonLine(blocked, "qvsketch.rb: a folder is at ");
+    // In plain words first, with what to do.
+    expectOneReasonLine(blocked,
+                        "Installing [SketchUp 2023] failed: its files could not be placed in the host's "
+                        "folder. Close the programs that use them and try again. (");
     EXPECT_TRUE(fs::is_directory(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
 }
 
