@@ -232,24 +232,27 @@ void cAdapterPluginList::onInstallClicked(QWidget* button) {
         return;
     }
     QWidget* owner = button->window();
-    if (!ensureHostNotRunning(plugin, owner))
-        return;
     if (!(plugin->flags & kPluginInstalled)) {
+        if (!ensureHostNotRunning(plugin, owner))
+            return;
         plugin->product->install(plugin, true);
         // A job that starts with a download leaves the row idle: redraw it with its Cancel.
         notifyDataSetChanged();
         emit jobsChanged();
         return;
     }
+    // The question comes before the running check: asked after it, its OK would sit where the check's
+    // Retry was, and a second click meant for Retry would uninstall unread. Asked first, a stray click on
+    // Retry only checks again.
     const QString question =
         qv::ui::formattedText("IDS_CONFIRM_UNINSTALL", gLanguage->getString(plugin->product->name.buffer),
                               plugin->version, plugin->name);
-    if (qv::ui::prompt(owner, question, qv::ui::languageText("IDS_PROMPT"), MB_OKCANCEL | MB_ICONWARNING) ==
-            IDOK &&
-        isLive(plugin)) {
-        plugin->product->uninstall(plugin);
-        emit jobsChanged();
-    }
+    if (qv::ui::prompt(owner, question, qv::ui::languageText("IDS_PROMPT"), MB_OKCANCEL | MB_ICONWARNING) !=
+            IDOK ||
+        !isLive(plugin) || plugin->busy() || !ensureHostNotRunning(plugin, owner))
+        return;
+    plugin->product->uninstall(plugin);
+    emit jobsChanged();
 }
 
 void cAdapterPluginList::onUpdateClicked(QWidget* link) {

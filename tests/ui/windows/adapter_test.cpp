@@ -229,7 +229,8 @@ TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     EXPECT_TRUE(world_.prompts.empty());
     EXPECT_EQ(fresh->failure, kPluginFailNoHost);
 
-    // Installed: the button asks before uninstalling; Cancel keeps it.
+    // Installed: the button asks before uninstalling; Cancel keeps it, without a running check.
+    const int checksBefore = runningChecks;
     world_.answers = {IDCANCEL};
     QTest::mouseClick(control<QPushButton>(1, "btn_install"), Qt::LeftButton);
     ASSERT_EQ(world_.prompts.size(), 1u);
@@ -237,7 +238,20 @@ TEST_F(PluginListTest, InstallWaitsForTheHostToCloseAndUninstallAsksFirst) {
     EXPECT_EQ(world_.prompts[0].type, MB_OKCANCEL | MB_ICONWARNING);
     EXPECT_EQ(installed->state, kPluginIdle);
     EXPECT_TRUE(installed->flags & kPluginInstalled);
-    EXPECT_GE(runningChecks, 4);
+    EXPECT_EQ(runningChecks, checksBefore) << "a cancelled question checks nothing";
+
+    // The question comes before the running check, so the check's Retry never sits where a later OK
+    // would: OK, then the host is found running and Cancel there leaves the row installed.
+    stillRunning = 1;
+    world_.prompts.clear();
+    world_.answers = {IDOK, IDCANCEL};
+    QTest::mouseClick(control<QPushButton>(1, "btn_install"), Qt::LeftButton);
+    ASSERT_EQ(world_.prompts.size(), 2u);
+    EXPECT_EQ(world_.prompts[0].type, MB_OKCANCEL | MB_ICONWARNING);
+    EXPECT_EQ(world_.prompts[1].type, MB_RETRYCANCEL | MB_ICONWARNING);
+    EXPECT_GT(runningChecks, checksBefore);
+    EXPECT_FALSE(installed->busy());
+    EXPECT_TRUE(installed->flags & kPluginInstalled);
 }
 
 // While a row's job can still stop (here: its package is downloading), its button is Cancel; pressing it
