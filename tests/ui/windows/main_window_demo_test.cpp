@@ -42,6 +42,25 @@ protected:
         window_->init(list, "QvSetup", servers ? servers : demoServerList());
         window_->show();
     }
+    // Starts the window on the first product with a 3ds Max 2025 found through its key; its row once the
+    // window shows it, or null.
+    cPlugin* startOnKeyedMax2025() {
+        addKeyedMax();
+        port_.install();
+        startWindow({"-appid", "1001", "-language", "en-WW"});
+        cPlugin* found = nullptr;
+        const bool shown = runUntil([&] {
+            const cProduct* product = gQvSetup.getCurrentProduct();
+            if (!product || !window_->pluginList()->isEnabled())
+                return false;
+            for (const auto& plugin : product->plugins)
+                if (plugin->name == cString("3ds Max 2025") && plugin->row)
+                    found = plugin.get();
+            return found != nullptr;
+        });
+        EXPECT_TRUE(shown) << gQvSetup.lastNetworkError.buffer;
+        return shown ? found : nullptr;
+    }
     QString text(QWidget* row, const char* name) {
         auto* label = row ? row->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
         return label ? label->text() : QStringLiteral("<none>");
@@ -163,19 +182,8 @@ TEST_F(MainWindowDemoTest, TheLanguageChoiceIsKeptForTheNextStart) {
 
 // Update all starts an update of every installed row with a newer version, each its own job.
 TEST_F(MainWindowDemoTest, UpdateAllUpdatesEveryRowWithANewerVersion) {
-    addKeyedMax();
-    port_.install();
-    startWindow({"-appid", "1001", "-language", "en-WW"});
-    cPlugin* max25 = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        const cProduct* product = gQvSetup.getCurrentProduct();
-        if (!product || !window_->pluginList()->isEnabled())
-            return false;
-        for (const auto& plugin : product->plugins)
-            if (plugin->name == cString("3ds Max 2025"))
-                max25 = plugin.get();
-        return max25 != nullptr;
-    })) << gQvSetup.lastNetworkError.buffer;
+    cPlugin* max25 = startOnKeyedMax2025();
+    ASSERT_TRUE(max25);
     cProduct* product = max25->product;
     product->selectVersion(0);
     ASSERT_STREQ(product->getSelectedVersion()->version.buffer, "1.0.0");
@@ -200,7 +208,6 @@ TEST_F(MainWindowDemoTest, UpdateAllUpdatesEveryRowWithANewerVersion) {
 // each as the command line's walk checks them.
 TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
     namespace fs = std::filesystem;
-    addKeyedMax();
     std::vector<QString> prompts;
     const qv::ui::tPromptHandler before = qv::ui::setPromptHandler(
         [&](QWidget*, const QString& text, const QString&, unsigned, const QString&) {
@@ -212,18 +219,8 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
         ~sRestore() { qv::ui::setPromptHandler(handler); }
     } restore{before};
 
-    port_.install();
-    startWindow({"-appid", "1001", "-language", "en-WW"});
-    cPlugin* max25 = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        const cProduct* product = gQvSetup.getCurrentProduct();
-        if (!product || !window_->pluginList()->isEnabled())
-            return false;
-        for (const auto& plugin : product->plugins)
-            if (plugin->name == cString("3ds Max 2025") && plugin->row)
-                max25 = plugin.get();
-        return max25 != nullptr;
-    })) << gQvSetup.lastNetworkError.buffer;
+    cPlugin* max25 = startOnKeyedMax2025();
+    ASSERT_TRUE(max25);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     const std::string location = slashed(machine_.scratch("Max"));
     ASSERT_EQ(max25->location.buffer, location);
