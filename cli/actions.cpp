@@ -134,15 +134,12 @@ sOutcome actOnRow(eAction action, cFrontEnd& frontEnd, cOutput& out, cProduct* p
         product->uninstall(row);
         break;
     }
-    static const char* const kDoing[] = {"install", "update", "uninstall"};
+    static const char* const kStopping[] = {"IDS_CLI_STOPPING_INSTALL", "IDS_CLI_STOPPING_UPDATE",
+                                            "IDS_CLI_STOPPING_UNINSTALL"};
     frontEnd.setInterruptHandler([&frontEnd, product, row, action] {
         frontEnd.display().clear();
-        cUtil::writeText(2,
-                         cString::format("qvsetupcli: stopping the %s at the next file and putting back what "
-                                         "it changed (Ctrl+C again quits at once; the next start puts "
-                                         "things back then)\n",
-                                         kDoing[static_cast<int>(action)])
-                             .buffer);
+        cUtil::writeText(
+            2, (cString("qvsetupcli: ") + formatText(kStopping[static_cast<int>(action)]) + "\n").buffer);
         product->cancel(row);
     });
     frontEnd.runUntil([row] { return settled(*row); });

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/row_view.h"
 #include "core/language/language.h"
+#include "core/language/language_format.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "setup/download_cache.h"
@@ -52,7 +53,7 @@ sOutcome runList(cOutput& out) {
             out.line(cString("                 ") + description);
     }
     if (gQvSetup.products.empty())
-        out.line("The catalogue offers no products.");
+        out.line(formatText("IDS_CLI_NO_PRODUCTS"));
     return {};
 }
 
@@ -93,8 +94,8 @@ sOutcome runFolder(const sCliOptions& options, cOutput& out) {
         return found;
     const char* folder = options.operands[2].buffer;
     if (!row->chooseFolder(folder))
-        return sOutcome::fail(kExitHostNotFound, cString::format("%s holds no %s for %s", folder,
-                                                                 row->exec.buffer, row->name.buffer));
+        return sOutcome::fail(kExitHostNotFound,
+                              formatText("IDS_CLI_FOLDER_NO_HOST", folder, row->exec, row->name));
     addRowFields(*row, out.document());
     out.line(rowLine(*row));
     return {};
