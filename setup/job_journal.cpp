@@ -1,5 +1,7 @@
 #include "setup/job_journal.h"
 
+#include "core/language/language_format.h"
+
 #include "core/base/owner.h"
 #include "core/string/array.h"
 #include "core/util/util.h"
@@ -90,17 +92,20 @@ bool committed(const sJobJournal& journal) {
            record.job == journal.id;
 }
 
-cString describe(const sJobJournal& journal) {
+// What start-up did with an interrupted job, as a person reads it, in the interface language.
+cString describeRecovery(const sJobJournal& journal, bool completed) {
     switch (journal.kind) {
     case eJobKind::kInstall:
-        return cString::format("install of %s into %s", journal.to.buffer, journal.row.buffer);
+        return formatText(completed ? "IDS_RECOVERED_INSTALL_DONE" : "IDS_RECOVERED_INSTALL_UNDONE",
+                          journal.to, journal.row);
     case eJobKind::kUpdate:
-        return cString::format("update of %s from %s to %s", journal.row.buffer, journal.from.buffer,
-                               journal.to.buffer);
+        return formatText(completed ? "IDS_RECOVERED_UPDATE_DONE" : "IDS_RECOVERED_UPDATE_UNDONE",
+                          journal.row, journal.from, journal.to);
     case eJobKind::kUninstall:
         break;
     }
-    return cString::format("uninstall of %s from %s", journal.from.buffer, journal.row.buffer);
+    return formatText(completed ? "IDS_RECOVERED_UNINSTALL_DONE" : "IDS_RECOVERED_UNINSTALL_UNDONE",
+                      journal.from, journal.row);
 }
 
 } // namespace
@@ -286,7 +291,7 @@ std::vector<cString> recoverInterruptedJobs() {
         const cString path = folder + found.items[i];
         sJobJournal journal;
         if (!loadJobJournal(path.buffer, journal)) {
-            said.push_back(cString::format("%s could not be read; it was left in place", path.buffer));
+            said.push_back(formatText("IDS_RECOVERY_UNREADABLE", path));
             continue;
         }
         // Another window or command may be running that job right now.
@@ -296,13 +301,10 @@ std::vector<cString> recoverInterruptedJobs() {
         const bool finish = committed(journal);
         const bool done =
             finish ? completeJob(path.buffer, journal, files) : rollBackJob(path.buffer, journal, files);
-        const cString what = describe(journal);
         if (done)
-            said.push_back(cString::format("An interrupted %s was %s", what.buffer,
-                                           finish ? "completed" : "rolled back"));
+            said.push_back(describeRecovery(journal, finish));
         else
-            said.push_back(cString::format("An interrupted %s could not be %s: %s", what.buffer,
-                                           finish ? "completed" : "rolled back", files.reason().buffer));
+            said.push_back(formatText("IDS_RECOVERY_FAILED", journal.row, files.reason()));
     }
     return said;
 }
