@@ -55,6 +55,8 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
             options.json = true;
         } else if (std::strcmp(word, "--pace") == 0) {
             options.pace = true;
+        } else if (std::strcmp(word, "--verbose") == 0) {
+            options.verbose = true;
         } else if (std::strcmp(word, "--all") == 0) {
             if (shape && std::strcmp(shape->name, "update") != 0) {
                 error = cString::format("--all does not apply to %s", shape->name);

@@ -16,6 +16,7 @@ struct sCliOptions {
     bool json = false;             // --json: one JSON document on standard output
     bool pace = false;             // --pace: the window's pause after each file, to watch them go by
     bool all = false;              // --all of update: every installed row with a newer version
+    bool verbose = false;          // --verbose: what the command does, step by step, on standard error
     bool help = false;             // --help
     bool programVersion = false;   // --version where no command takes a value: the program's version
 };

@@ -11,8 +11,13 @@
 #include "core/util/util.h"
 #include "core/value/table.h"
 #include "setup/builtin_resources.h"
+#include "setup/data_folder.h"
+#include "setup/download_cache.h"
+#include "setup/install_record.h"
 #include "setup/plugin.h"
+#include "setup/product.h"
 #include "setup/qvsetup.h"
+#include "setup/row_job.h"
 #include "setup/version.h"
 
 #include <string>
@@ -55,6 +60,8 @@ sOutcome cFrontEnd::start() {
     const std::string languages = builtinLanguageTable();
     gQvSetup.init(this, languages.c_str(), static_cast<int>(languages.size()), builtinServerTable());
 
+    trace(gQvSetup.servers.chosen() ? cString("server: ") + gQvSetup.servers.urlFor("")
+                                    : cString("server: none usable in the cached or built-in list"));
     // The catalogue request is on the worker now; once everything queued so far has been answered, the
     // catalogue has been read or has failed.
     settle();
@@ -97,6 +104,9 @@ void cFrontEnd::settle() {
 void cFrontEnd::onDownloadProgress(cVersion* version, float fraction) {
     if (!version)
         return;
+    if (verbose_ && downloadsTold_.insert(version).second)
+        trace(cString::format("downloading %s into %s", version->url.buffer,
+                              downloadCachePath(version->filename.buffer).buffer));
     const int percent = static_cast<int>(fraction * 100);
     display_.show(percent, version->filename.buffer,
                   formatText("IDS_STATUS_DOWNLOADING", percent, version->filename));
@@ -104,8 +114,69 @@ void cFrontEnd::onDownloadProgress(cVersion* version, float fraction) {
 
 void cFrontEnd::onUpdateChecked(int error) {
     ++updateChecks_;
-    if (error != 0)
+    if (error != 0) {
         ++failedUpdateChecks_;
+        trace(cString("a version list could not be fetched: ") + gQvSetup.lastNetworkError);
+    }
+}
+
+void cFrontEnd::onCatalogueChecked(int error) {
+    catalogueHandled_ = error == 0;
+    if (error == 0)
+        trace(cString::format("catalogue: %d products", static_cast<int>(gQvSetup.products.size())));
+    else
+        trace(cString("catalogue: failed: ") + gQvSetup.lastNetworkError);
+}
+
+void cFrontEnd::trace(const cString& line) {
+    if (!verbose_)
+        return;
+    display_.clear();
+    cUtil::writeText(2, (cString("qvsetupcli: ") + line + "\n").buffer);
+}
+
+void cFrontEnd::traceStep(const cPlugin& plugin) {
+    if (!verbose_)
+        return;
+    const int step = plugin.busy() ? static_cast<int>(plugin.job->step()) : -1;
+    const auto seen = steps_.find(&plugin);
+    if (seen != steps_.end() && seen->second == step)
+        return;
+    steps_[&plugin] = step;
+    const cProduct& product = *plugin.product;
+    const cString work = plugin.location + "/.qvsetup";
+    switch (step) {
+    case -1:
+        if (plugin.failure == kPluginFailNone)
+            trace(cString::format(
+                "%s: done; record %s", plugin.name.buffer,
+                installRecordPath(product.appid, product.platform.buffer, plugin.name.buffer).buffer));
+        else
+            trace(cString::format("%s: failed: %s", plugin.name.buffer, plugin.failureReason.buffer));
+        break;
+    case static_cast<int>(eJobStep::kWaiting):
+        trace(cString::format("%s: queued; journal in %s", plugin.name.buffer,
+                              dataFolderPath("install").buffer));
+        break;
+    case static_cast<int>(eJobStep::kStaging):
+        trace(cString::format("%s: unpacking into %s/<job>/stage", plugin.name.buffer, work.buffer));
+        break;
+    case static_cast<int>(eJobStep::kRemoving):
+        trace(
+            cString::format("%s: moving the old files to %s/<job>/backup", plugin.name.buffer, work.buffer));
+        break;
+    case static_cast<int>(eJobStep::kPlacing):
+        trace(cString::format("%s: placing the files in %s", plugin.name.buffer, plugin.location.buffer));
+        break;
+    case static_cast<int>(eJobStep::kRecording):
+        trace(cString::format("%s: writing the record", plugin.name.buffer));
+        break;
+    case static_cast<int>(eJobStep::kRestoring):
+        trace(cString::format("%s: putting back what the job changed", plugin.name.buffer));
+        break;
+    default:
+        break;
+    }
 }
 
 void cFrontEnd::onShowUpdateLog(cProduct* /*product*/) {
@@ -113,10 +184,12 @@ void cFrontEnd::onShowUpdateLog(cProduct* /*product*/) {
 }
 
 void cFrontEnd::onInstallProgress(cPlugin* plugin, int fileIndex) {
+    traceStep(*plugin);
     showFileStep("IDS_STATUS_INSTALLING", *plugin, fileIndex);
 }
 
 void cFrontEnd::onUninstallProgress(cPlugin* plugin, int fileIndex) {
+    traceStep(*plugin);
     showFileStep("IDS_STATUS_UNINSTALLING", *plugin, fileIndex);
 }
 

@@ -4,7 +4,11 @@
 #include "cli/progress_display.h"
 #include "setup/qvsetup_event.h"
 
+#include "core/string/string.h"
+
 #include <functional>
+#include <map>
+#include <set>
 #include <utility>
 
 // The command-line front end's side of the engine: starts gQvSetup as the window does, hears every
@@ -33,6 +37,8 @@ public:
     void settle();
 
     cProgressDisplay& display() { return display_; }
+    // With --verbose: what the command does, step by step, on standard error.
+    void setVerbose(bool verbose) { verbose_ = verbose; }
     [[nodiscard]] int updateChecks() const { return updateChecks_; }
     [[nodiscard]] int failedUpdateChecks() const { return failedUpdateChecks_; }
     [[nodiscard]] int logsShown() const { return logsShown_; }
@@ -42,18 +48,26 @@ public:
     void onUpdateChecked(int error) override;
     void onShowUpdateLog(cProduct* product) override;
     void onProductChanged(cProduct* /*product*/) override {}
-    void onCatalogueChecked(int error) override { catalogueHandled_ = error == 0; }
+    void onCatalogueChecked(int error) override;
     void onInstallProgress(cPlugin* plugin, int fileIndex) override;
     void onUninstallProgress(cPlugin* plugin, int fileIndex) override;
 
 private:
     void showFileStep(const char* textId, const cPlugin& plugin, int fileIndex);
+    // --verbose: one line on standard error (nothing without it).
+    void trace(const cString& line);
+    // --verbose: the row's job moved to another step (or ended): what it does now, with its paths.
+    void traceStep(const cPlugin& plugin);
 
     cProgressDisplay display_;
     bool catalogueHandled_ = false; // the catalogue was read
     int updateChecks_ = 0;
     int failedUpdateChecks_ = 0;
     int logsShown_ = 0;
+    bool verbose_ = false;
+    // --verbose: the step each row's job was last seen in (-1: none), and the downloads already told.
+    std::map<const cPlugin*, int> steps_;
+    std::set<const cVersion*> downloadsTold_;
     std::function<void()> onInterrupt_;
     int interruptsSeen_ = 0;
 };

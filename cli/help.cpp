@@ -34,6 +34,9 @@ Commands:
   help                                  this text (also --help)
 
 Options:
+  --verbose           what the command does, step by step, on standard error: the server, the
+                      catalogue, each download and its cache file, each step of a job and the
+                      files it uses, and the technical reason of a failure
   --json              one JSON document on standard output, no progress; a failure is
                       {"error": reason, "code": exit code}
   --version           the program's version (after install, update or log: the version to use)

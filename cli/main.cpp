@@ -70,9 +70,11 @@ int main() {
                                          : cUtil::isTerminal(1) ? cProgressDisplay::kTerminal
                                                                 : cProgressDisplay::kLines;
     cFrontEnd frontEnd(mode);
+    frontEnd.setVerbose(options.verbose);
     // The pause exists so the window can show every file name; a command has nothing to pace for.
     gQvSetup.filePauseMs = options.pace ? gQvSetup.filePauseMs : 0;
-    const bool changesFiles = options.command.compare("install") == 0 || options.command.compare("update") == 0 ||
+    const bool changesFiles = options.command.compare("install") == 0 ||
+                              options.command.compare("update") == 0 ||
                               options.command.compare("uninstall") == 0;
     if (changesFiles) {
         // Ctrl+C must not cut a job off between two files: it asks the job to stop and roll back.

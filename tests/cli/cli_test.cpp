@@ -393,6 +393,23 @@ TEST_F(CliTest, ItsOwnSentencesFollowTheInterfaceLanguage) {
     EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
 }
 
+// --verbose says, on standard error, what the command does: the server, the catalogue, the download and
+// its cache file, the job's steps and the record it wrote.
+TEST_F(CliTest, VerboseTellsEachStepOnStandardError) {
+    const sChildResult install = cli({"install", "1010", "SketchUp 2023", "--verbose"});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    for (const std::string& part :
+         {std::string("qvsetupcli: server: https://localhost:"), std::string("qvsetupcli: catalogue: "),
+          std::string("qvsetupcli: downloading https://localhost:"),
+          std::string("sketch-tools-2.0.0.zip into "), std::string("SketchUp 2023: queued; journal in "),
+          std::string("SketchUp 2023: done; record ")})
+        EXPECT_NE(install.err.find(part), std::string::npos) << part << "\n" << install.err;
+    EXPECT_EQ(install.out.find("qvsetupcli: "), std::string::npos) << "the trace stays off standard output";
+    const sChildResult quiet = cli({"uninstall", "1010", "SketchUp 2023"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "") << "without --verbose nothing is traced";
+}
+
 TEST_F(CliTest, APackageThatCannotBeUnpackedFailsTheInstall) {
     // A damaged package in the cache is fetched again rather than failing every install of its version.
     const std::string cached = home_.file("config/qelvo/qelvo/update/sketch-tools-2.0.0.zip");
