@@ -1,4 +1,5 @@
 #pragma once
 
-// The text of qvsetupcli --help: every command with an example, the options and the exit codes.
-[[nodiscard]] const char* helpText();
+// The text of qvsetupcli --help: every command with an example, the options and the exit codes; in
+// Chinese when chinese is set (the interface language is Chinese), else in English.
+[[nodiscard]] const char* helpText(bool chinese);

@@ -7,9 +7,11 @@
 #include "cli/front_end.h"
 #include "cli/help.h"
 #include "cli/output.h"
+#include "core/language/language.h"
 #include "core/string/string_list.h"
 #include "core/util/util.h"
 #include "setup/command_line.h"
+#include "setup/data_folder.h"
 #include "setup/qvsetup.h"
 
 #include <cstring>
@@ -50,7 +52,13 @@ int main() {
         return out.finish(sOutcome::fail(kExitUsage, error));
     }
     if (options.help) {
-        cUtil::writeText(1, helpText());
+        // In the interface language: -language, else the one chosen last in the window, else the system's.
+        cString language = parseCommandLine(arguments).language;
+        if (language.length == 0)
+            language = savedLanguageChoice();
+        const bool chinese = cFrontEnd::loadLanguages(language.buffer) &&
+                             std::strncmp(gLanguage->getCurrentCode(), "zh", 2) == 0;
+        cUtil::writeText(1, helpText(chinese));
         return kExitOk;
     }
     if (options.programVersion) {

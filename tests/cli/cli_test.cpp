@@ -391,6 +391,11 @@ TEST_F(CliTest, ItsOwnSentencesFollowTheInterfaceLanguage) {
     expectOneReasonLine(
         missing, "\xE7\x9B\xAE\xE5\xBD\x95\xE4\xB8\xAD\xE6\xB2\xA1\xE6\x9C\x89\xE4\xBA\xA7\xE5\x93\x81 9999");
     EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+    // The help too, by the same choice of language.
+    const sChildResult help = chinese({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("qvsetupcli\xEF\xBC\x9A", 0), 0u) << help.out.substr(0, 80);
+    EXPECT_EQ(cli({"--help"}).out.rfind("qvsetupcli: installs", 0), 0u);
 }
 
 // --verbose says, on standard error, what the command does: the server, the catalogue, the download and
