@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "core/language/language_format.h"
 #include "core/string/string_list.h"
 
 #include <cstdlib>
@@ -59,7 +60,7 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
             options.verbose = true;
         } else if (std::strcmp(word, "--all") == 0) {
             if (shape && std::strcmp(shape->name, "update") != 0) {
-                error = cString::format("--all does not apply to %s", shape->name);
+                error = formatText("IDS_CLI_OPTION_NOT_FOR", "--all", shape->name);
                 return false;
             }
             options.all = true;
@@ -69,7 +70,7 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
             if (!shape || !shape->takesVersion) {
                 options.programVersion = true;
             } else if (!hasValue) {
-                error = "--version needs a version, such as --version 1.1.0";
+                error = formatText("IDS_CLI_VERSION_NEEDED");
                 return false;
             } else {
                 options.version = arguments.items[++i];
@@ -77,16 +78,16 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
         } else if (std::strcmp(word, "--language") == 0 || std::strcmp(word, "--folder") == 0) {
             const bool language = word[2] == 'l';
             if (!hasValue) {
-                error = cString::format("%s needs a value", word);
+                error = formatText("IDS_CLI_OPTION_NEEDS_VALUE", word);
                 return false;
             }
             if (shape && !(language ? shape->takesLanguage : shape->takesFolder)) {
-                error = cString::format("%s does not apply to %s", word, shape->name);
+                error = formatText("IDS_CLI_OPTION_NOT_FOR", word, shape->name);
                 return false;
             }
             (language ? options.language : options.folder) = arguments.items[++i];
         } else if (word[0] == '-' && word[1] == '-') {
-            error = cString::format("unknown option %s", word);
+            error = formatText("IDS_CLI_UNKNOWN_OPTION", word);
             return false;
         } else if (options.command.length == 0) {
             options.command = word;
@@ -105,12 +106,12 @@ bool parseCliOptions(const cStringList& arguments, sCliOptions& options, cString
     if (options.command.length == 0) {
         if (options.help || options.programVersion)
             return true;
-        error = "no command given (try --help)";
+        error = formatText("IDS_CLI_NO_COMMAND");
         return false;
     }
     const sCommandShape* shape = findCommand(options.command.buffer);
     if (!shape) {
-        error = cString::format("unknown command %s (try --help)", options.command.buffer);
+        error = formatText("IDS_CLI_UNKNOWN_COMMAND", options.command);
         return false;
     }
     if (!walk(arguments, shape, options, error))
@@ -125,14 +126,13 @@ bool parseCliOptions(const cStringList& arguments, sCliOptions& options, cString
     const size_t operands = options.all ? 0 : shape->operands;
     if (options.operands.size() != operands) {
         error = options.operands.size() < operands
-                    ? cString::format("%s needs %zu argument%s (try --help)", shape->name, operands,
-                                      operands == 1 ? "" : "s")
-                    : cString::format("too many arguments for %s, from \"%s\" on", shape->name,
-                                      options.operands[operands].buffer);
+                    ? formatText(operands == 1 ? "IDS_CLI_NEEDS_ARGUMENT" : "IDS_CLI_NEEDS_ARGUMENTS",
+                                 shape->name, static_cast<int>(operands))
+                    : formatText("IDS_CLI_TOO_MANY_ARGUMENTS", shape->name, options.operands[operands]);
         return false;
     }
     if (options.all && (options.version.length > 0 || options.folder.length > 0)) {
-        error = "update --all takes each product's selected version and each row's own folder";
+        error = formatText("IDS_CLI_ALL_TAKES_NO_CHOICE");
         return false;
     }
     return true;

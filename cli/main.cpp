@@ -45,6 +45,12 @@ sOutcome runCommand(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& ou
 
 int main() {
     const cStringList arguments = cUtil::getCommandLinesU8();
+    // The interface language before anything is said: -language, else the one chosen last in the
+    // window, else the system's.
+    cString language = parseCommandLine(arguments).language;
+    if (language.length == 0)
+        language = savedLanguageChoice();
+    const bool languages = cFrontEnd::loadLanguages(language.buffer);
     sCliOptions options;
     cString error;
     if (!parseCliOptions(arguments, options, error)) {
@@ -52,13 +58,7 @@ int main() {
         return out.finish(sOutcome::fail(kExitUsage, error));
     }
     if (options.help) {
-        // In the interface language: -language, else the one chosen last in the window, else the system's.
-        cString language = parseCommandLine(arguments).language;
-        if (language.length == 0)
-            language = savedLanguageChoice();
-        const bool chinese = cFrontEnd::loadLanguages(language.buffer) &&
-                             std::strncmp(gLanguage->getCurrentCode(), "zh", 2) == 0;
-        cUtil::writeText(1, helpText(chinese));
+        cUtil::writeText(1, helpText(languages && std::strncmp(gLanguage->getCurrentCode(), "zh", 2) == 0));
         return kExitOk;
     }
     if (options.programVersion) {
@@ -69,7 +69,7 @@ int main() {
     cOutput out(options.json);
     if (options.command.compare("clear-cache") == 0) {
         // Needs no server: only the language table for its message.
-        if (!cFrontEnd::loadLanguages(parseCommandLine(arguments).language.buffer))
+        if (!languages)
             return out.finish(sOutcome::fail(kExitFailure, "the built-in language table is missing"));
         return out.finish(runClearCache(out));
     }

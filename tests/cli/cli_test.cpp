@@ -391,6 +391,9 @@ TEST_F(CliTest, ItsOwnSentencesFollowTheInterfaceLanguage) {
     expectOneReasonLine(
         missing, "\xE7\x9B\xAE\xE5\xBD\x95\xE4\xB8\xAD\xE6\xB2\xA1\xE6\x9C\x89\xE4\xBA\xA7\xE5\x93\x81 9999");
     EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+    const sChildResult unknown = chinese({"frobnicate"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    expectOneReasonLine(unknown, "\xE6\x9C\xAA\xE7\x9F\xA5\xE5\x91\xBD\xE4\xBB\xA4 frobnicate"); // 未知命令
     // The help too, by the same choice of language.
     const sChildResult help = chinese({"--help"});
     EXPECT_EQ(help.exitCode, 0);
