@@ -41,7 +41,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -201,6 +200,7 @@ void cDlgMain::shutdownEngine() {
         return;
     started_ = false;
     gQvSetup.shutdown();
+    jobFrom_.clear();
     // The products are gone: no row may keep showing (or pointing at) one.
     productAdapter_->notifyDataSetChanged();
     pluginAdapter_->notifyDataSetChanged();
@@ -368,28 +368,27 @@ void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_INSTALLING");
     // The end of a job (the row idle again) that failed; a job being queued clears the failure first.
     if (plugin && fileIndex == -1 && !plugin->busy() && plugin->state == kPluginIdle)
-        jobEnded(plugin, "IDS_INSTALL_FAILED");
+        jobEnded(plugin, false);
 }
 
 void cDlgMain::onUninstallProgress(cPlugin* plugin, int fileIndex) {
     showInstallStep(plugin, fileIndex, "IDS_STATUS_UNINSTALLING");
     // An uninstall that could not remove a file removed nothing and says why.
     if (plugin && fileIndex == -1 && !plugin->busy() && plugin->state == kPluginIdle)
-        jobEnded(plugin, "IDS_UNINSTALL_FAILED");
+        jobEnded(plugin, true);
 }
 
-void cDlgMain::jobEnded(cPlugin* plugin, const char* failureId) {
+void cDlgMain::jobEnded(cPlugin* plugin, bool uninstall) {
     recoveryNote_.clear();
     // An update done (or an install of the newest version) takes the product's badge away.
     productAdapter_->notifyDataSetChanged();
-    const bool uninstall = std::strcmp(failureId, "IDS_UNINSTALL_FAILED") == 0;
     const auto before = jobFrom_.find(plugin);
     const QString from = before != jobFrom_.end() ? before->second : QString();
     if (before != jobFrom_.end())
         jobFrom_.erase(before);
     // A job the user stopped needs no box: the row shows it as it was.
     if (plugin->failure != kPluginFailNone && plugin->failure != kPluginFailCancelled) {
-        showJobFailure(plugin, failureId, uninstall);
+        showJobFailure(plugin, uninstall);
     } else if (plugin->failure == kPluginFailNone) {
         // Said once it is done, so a user knows it went through.
         QString line = uninstall ? qv::ui::formattedText("IDS_DONE_UNINSTALLED", plugin->name)
@@ -428,7 +427,8 @@ void cDlgMain::showInstallStep(cPlugin* plugin, int fileIndex, const char* forma
         qv::ui::formattedText(formatId, plugin->progress, plugin->files[static_cast<size_t>(fileIndex)]));
 }
 
-void cDlgMain::showJobFailure(cPlugin* plugin, const char* formatId, bool uninstall) {
+void cDlgMain::showJobFailure(cPlugin* plugin, bool uninstall) {
+    const char* formatId = uninstall ? "IDS_UNINSTALL_FAILED" : "IDS_INSTALL_FAILED";
     // What happened in plain words with what to do next; the engine's own words go under Details.
     const char* advice = failureAdviceId(plugin->failure, uninstall);
     const cString name = plugin->name;

@@ -91,12 +91,14 @@ private:
     void start(const cStringList* arguments, const char* programFileName, cTable* servers);
     void fillVersions(const cProduct& product);
     void showInstallStep(cPlugin* plugin, int fileIndex, const char* formatId);
-    // A row's job has ended: its failure (one the user did not ask for) or notice is told.
-    void jobEnded(cPlugin* plugin, const char* failureId);
+    // A row's job has ended: its failure (one the user did not ask for) is told in a box, its success
+    // (with any notice) on the status line.
+    void jobEnded(cPlugin* plugin, bool uninstall);
     // Whether any row of any product has a job under way.
     [[nodiscard]] static bool anyJob();
-    // formatId: the language text that names the failed job, taking the row's name and the reason.
-    void showJobFailure(cPlugin* plugin, const char* formatId, bool uninstall);
+    // Tells a failed job (an uninstall when uninstall is set) in plain words with what to do, its
+    // technical reason under Details.
+    void showJobFailure(cPlugin* plugin, bool uninstall);
     // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
     // is on its way, the reason and Retry when it failed.
     void showStartup();
