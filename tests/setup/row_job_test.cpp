@@ -316,7 +316,8 @@ TEST_F(RowJobTest, AJobCutOffIsRolledBackAtTheNextStart) {
     gQvSetup.shutdown();
 
     sink_ = cRecordingSink();
-    start({}, "QvSetup-Demo", demoServerList());
+    // The line is said in the interface language (a Chinese system's would be Chinese).
+    start({"-language", "en-WW"}, "QvSetup-Demo", demoServerList());
     ASSERT_EQ(gQvSetup.recovered.size(), 1U);
     EXPECT_EQ(gQvSetup.recovered[0],
               cString("An interrupted update of 3ds Max 2025 from 1.0.0 to 1.1.0 was rolled back"));
