@@ -15,6 +15,7 @@ namespace {
 constexpr int kProductIconSide = 48;
 // Two lines of the name fit beside the icon in the 64-pixel row.
 constexpr int kProductNameHeight = 44;
+constexpr int kBadgeSide = 12;
 } // namespace
 
 cAdapterProductList::cAdapterProductList(QObject* parent) : cListAdapter(parent) {
@@ -32,6 +33,15 @@ QWidget* cAdapterProductList::createRow() {
         name->setMaximumHeight(kProductNameHeight);
         name->setMinimumHeight(0);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    // The update badge is a dot on the icon's corner, so the product's name keeps all its room.
+    auto* icon = row->findChild<QLabel*>(QStringLiteral("img_icon"));
+    auto* badge = row->findChild<QLabel*>(QStringLiteral("txt_badge"));
+    if (icon && badge) {
+        badge->setParent(icon);
+        badge->setText(QString());
+        badge->setFixedSize(kBadgeSide, kBadgeSide);
+        badge->move(kProductIconSide - kBadgeSide, 0);
     }
     return row;
 }
@@ -56,8 +66,9 @@ void cAdapterProductList::bind(QWidget* row, int position) {
         bool updatable = false;
         for (const auto& plugin : product->plugins)
             updatable = updatable || (plugin->flags & kPluginUpdateAvailable) != 0;
-        badge->setText(qv::ui::languageText("IDS_UPDATE_BADGE"));
+        // A dot; the words are its tooltip and accessible name.
         badge->setToolTip(qv::ui::languageText("IDS_UPDATE_BADGE_TIP"));
+        badge->setAccessibleName(badge->toolTip());
         badge->setVisible(updatable);
     }
 }

@@ -341,7 +341,7 @@ TEST(ProductListTest, AProductWithAnUpdateForAnInstalledRowShowsABadge) {
     auto badge = [&](int at) { return list.rowAt(at)->findChild<QLabel*>(QStringLiteral("txt_badge")); };
     EXPECT_FALSE(badge(0)->isVisible());
     EXPECT_TRUE(badge(1)->isVisible());
-    EXPECT_EQ(badge(1)->text(), QStringLiteral("Update"));
+    EXPECT_EQ(badge(1)->toolTip(), QStringLiteral("A newer version is out for an installed plug-in"));
 
     old->flags &= ~kPluginUpdateAvailable; // updated
     adapter.notifyDataSetChanged();
