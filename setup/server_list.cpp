@@ -4,9 +4,18 @@
 #include "core/value/table.h"
 #include "setup/data_folder.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kHighestPort = 65535;
+// The largest weight taken as given. Larger, negative or non-finite weights (a damaged or hostile list)
+// count as zero: their share would turn every other share into nothing, or into NaN.
+constexpr double kMaxWeight = 1e6;
+
+float saneWeight(float weight) {
+    return std::isfinite(weight) && weight > 0 && weight <= kMaxWeight ? weight : 0.0F;
+}
 
 bool isUsable(const sServer& server) {
     return server.protocal.compare("https", true) == 0 && server.host.length > 0 && server.port > 0 &&
@@ -28,31 +37,42 @@ void cServerList::load(const cTable& document) {
             server->protocal = entry->getString("protocal", "");
             server->host = entry->getString("host", "");
             server->port = entry->getInt("port", 0);
-            server->weight = entry->getFloat("weight", 0);
+            server->weight = saneWeight(entry->getFloat("weight", 0));
             server->timeout = entry->getInt("timeout", 0);
             if (isUsable(*server))
                 servers_.push_back(std::move(server));
         }
     }
-    float sum = 0;
+    double sum = 0;
     for (const auto& server : servers_)
         sum += server->weight;
-    if (sum > 0) {
-        for (const auto& server : servers_)
-            server->weight /= sum;
+    for (const auto& server : servers_) {
+        // Without any weight the servers share the draw evenly.
+        server->weight =
+            sum > 0 ? static_cast<float>(server->weight / sum) : 1.0F / static_cast<float>(servers_.size());
     }
 }
 
 bool cServerList::choose(int draw) {
     const int b = ((draw % kDrawRange) + kDrawRange) % kDrawRange;
+    // The last server with a share takes the range up to the end, so what rounding leaves over (three
+    // thirds of 10000) still chooses one.
+    const sServer* last = nullptr;
+    for (const auto& server : servers_) {
+        if (server->weight > 0)
+            last = server.get();
+    }
     int low = 0;
     for (const auto& server : servers_) {
-        const int width = static_cast<int>(server->weight * static_cast<float>(kDrawRange));
-        if (b >= low && b < low + width) {
+        // Every weight is a finite share in [0, 1] once loaded.
+        const int high = server.get() == last
+                             ? kDrawRange
+                             : low + static_cast<int>(server->weight * static_cast<float>(kDrawRange));
+        if (b >= low && b < high) {
             chosen_ = server.get();
             break;
         }
-        low += width;
+        low = high;
     }
     return chosen_ != nullptr;
 }

@@ -14,11 +14,13 @@ class cTable;
 class cServerList {
 public:
     // Adds the usable entries of a server list document and remembers its "version"; every entry's
-    // weight then becomes its share of the sum of all weights (when that sum is above 0).
+    // weight then becomes its share of the sum of all weights. A weight that is not a finite number
+    // from 0 to a million counts as 0; without any weight the entries share evenly.
     void load(const cTable& document);
 
     // Picks the entry whose weight range holds draw mod 10000 (ranges of weight x 10000, in list
-    // order). Without a match the earlier choice stays. True when a server is chosen afterwards.
+    // order, the last entry with a share reaching to the end). Without a match (no entry) the earlier
+    // choice stays. True when a server is chosen afterwards.
     bool choose(int draw);
 
     // Forgets every entry, the choice and the version.

@@ -51,18 +51,34 @@ TEST(ServerListTest, WeightsAreShares) {
         const char* chosen;
     };
     const Case cases[] = {
-        {"three equal weights leave the top of the range unmatched",
+        {"three equal weights: what rounding leaves at the top goes to the last",
          R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":1},
                         {"name":"b","protocal":"https","host":"h","port":1,"weight":1},
                         {"name":"c","protocal":"https","host":"h","port":1,"weight":1}]})",
-         9999, "(none)"},
+         9999, "c"},
         {"three equal weights, last range",
          R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":1},
                         {"name":"b","protocal":"https","host":"h","port":1,"weight":1},
                         {"name":"c","protocal":"https","host":"h","port":1,"weight":1}]})",
          9998, "c"},
-        {"all weights 0 choose nothing",
-         R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1}]})", 0, "(none)"},
+        {"without any weight the servers share evenly",
+         R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1},
+                        {"name":"b","protocal":"https","host":"h","port":1,"weight":0}]})",
+         5000, "b"},
+        // A damaged or hostile list: a weight that is not a finite number up to a million counts 0, so
+        // no share becomes NaN and the choice converts no such value.
+        {"a weight of 1e308 beside a usable one",
+         R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":1e308},
+                        {"name":"b","protocal":"https","host":"h","port":1,"weight":1}]})",
+         0, "b"},
+        {"two weights of 3e38 share evenly",
+         R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":3e38},
+                        {"name":"b","protocal":"https","host":"h","port":1,"weight":3e38}]})",
+         5000, "b"},
+        {"a negative weight",
+         R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":-1},
+                        {"name":"b","protocal":"https","host":"h","port":1,"weight":1}]})",
+         0, "b"},
         {"a weight written as text counts 0",
          R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":"0.5"},
                         {"name":"b","protocal":"https","host":"h","port":1,"weight":0.5}]})",
@@ -97,7 +113,7 @@ TEST(ServerListTest, OnlyUsableHttpsEntriesAreTakenIn) {
     EXPECT_EQ(list.timeoutSeconds(), 1u);
 }
 
-TEST(ServerListTest, AReplyAddsToTheListAndAMissAfterItKeepsTheChoice) {
+TEST(ServerListTest, AReplyAddsToTheListAndTheDrawIsSplitAnew) {
     cServerList list =
         loaded(R"({"servers":[{"name":"a","protocal":"https","host":"h","port":1,"weight":1}]})");
     ASSERT_TRUE(list.choose(0));
@@ -108,8 +124,9 @@ TEST(ServerListTest, AReplyAddsToTheListAndAMissAfterItKeepsTheChoice) {
     list.load(*reply);
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(list.version(), 10);
-    EXPECT_EQ(chosenName(list, 9999), "a") << "no range holds 9999, so the earlier choice stays";
+    EXPECT_EQ(chosenName(list, 0), "a");
     EXPECT_EQ(chosenName(list, 3333), "b");
+    EXPECT_EQ(chosenName(list, 9999), "c") << "the top of the range, which thirds leave over, is the last's";
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.chosen(), nullptr);
