@@ -217,22 +217,14 @@ public:
 private:
     // written: the digest taken while the file was written, or "" to read the file again.
     bool matchesDigest(cString written) const {
-        if (written.length == 0) {
-            const cOwner<cStreamFile> file(createFileStream());
-            if (!file->open(partial_.buffer, "rb", "utf8"))
-                return false;
-            written = cUtil::getStreamSha256(file.get(), false);
-        }
+        if (written.length == 0)
+            written = cUtil::getFileSha256(partial_.buffer, false);
         return written.length > 0 && written.compare(sha256_.buffer, true) == 0;
     }
     // Whether the cached file holds exactly what this download wrote (written: its digest).
     bool cachedMatches(const cString& written) const {
-        if (written.length == 0)
-            return false;
-        const cOwner<cStreamFile> file(createFileStream());
-        if (!file->open(path_.buffer, "rb", "utf8"))
-            return false;
-        return cUtil::getStreamSha256(file.get(), false).compare(written.buffer, true) == 0;
+        return written.length > 0 &&
+               cUtil::getFileSha256(path_.buffer, false).compare(written.buffer, true) == 0;
     }
 
     std::string name_;

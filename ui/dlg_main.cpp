@@ -264,22 +264,7 @@ void cDlgMain::onDownloadProgress(cVersion* version, float fraction) {
     }
 }
 
-void cDlgMain::syncBusy() {
-    // Clearing the cache under a running download would pull the file from under it.
-    ui_->btn_clear_cache->setEnabled(!anyJob());
-    int updatable = 0;
-    for (const auto& product : gQvSetup.products) {
-        for (const auto& plugin : product->plugins) {
-            if ((plugin->flags & kPluginUpdateAvailable) && !plugin->busy())
-                ++updatable;
-        }
-    }
-    ui_->btn_update_all->setText(qv::ui::formattedText("IDS_UPDATE_ALL", updatable));
-    ui_->btn_update_all->setVisible(updatable > 0);
-}
-
-void cDlgMain::onUpdateAll() {
-    // The list is taken first: each update changes the rows' flags as it goes.
+std::vector<cPlugin*> cDlgMain::updatableRows() {
     std::vector<cPlugin*> rows;
     for (const auto& product : gQvSetup.products) {
         for (const auto& plugin : product->plugins) {
@@ -287,7 +272,20 @@ void cDlgMain::onUpdateAll() {
                 rows.push_back(plugin.get());
         }
     }
-    for (cPlugin* plugin : rows) {
+    return rows;
+}
+
+void cDlgMain::syncBusy() {
+    // Clearing the cache under a running download would pull the file from under it.
+    ui_->btn_clear_cache->setEnabled(!anyJob());
+    const int updatable = static_cast<int>(updatableRows().size());
+    ui_->btn_update_all->setText(qv::ui::formattedText("IDS_UPDATE_ALL", updatable));
+    ui_->btn_update_all->setVisible(updatable > 0);
+}
+
+void cDlgMain::onUpdateAll() {
+    // The list is taken first: each update changes the rows' flags as it goes.
+    for (cPlugin* plugin : updatableRows()) {
         // A prompt runs a loop of its own, in which the engine may have changed: each row is looked up
         // again before it is used.
         if (!cAdapterPluginList::isLive(plugin) || plugin->busy() ||

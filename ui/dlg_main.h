@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class cAdapterPluginList;
 class cAdapterProductList;
@@ -94,6 +95,8 @@ private:
     // A row's job has ended: its failure (one the user did not ask for) is told in a box, its success
     // (with any notice) on the status line.
     void jobEnded(cPlugin* plugin, bool uninstall);
+    // Every installed row, of every product, that has a newer version and no job under way.
+    [[nodiscard]] static std::vector<cPlugin*> updatableRows();
     // Whether any row of any product has a job under way.
     [[nodiscard]] static bool anyJob();
     // Tells a failed job (an uninstall when uninstall is set) in plain words with what to do, its

@@ -251,15 +251,21 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
                                                         : std::string("<none>");
     };
 
+    // The row holds version, placed from the demo package of that version, and its record says so.
+    auto expectInstalled = [&](const std::string& version) {
+        EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
+        EXPECT_EQ(std::string(max25->version.buffer), version);
+        expectFiles(("max-tools-" + version).c_str(),
+                    {{"scripts/qvtools.ms", "scripts/qvtools.ms"},
+                     {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
+        EXPECT_EQ(recordedVersion(), version);
+    };
+
     choose("1.0.0");
     ASSERT_EQ(button("btn_install")->text(), QStringLiteral("Install"));
     QTest::mouseClick(button("btn_install"), Qt::LeftButton);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
-    EXPECT_STREQ(max25->version.buffer, "1.0.0");
-    expectFiles("max-tools-1.0.0", {{"scripts/qvtools.ms", "scripts/qvtools.ms"},
-                                    {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
-    EXPECT_EQ(recordedVersion(), "1.0.0");
+    expectInstalled("1.0.0");
 
     choose("1.1.0");
     auto* updateAll = window_->findChild<QPushButton*>(QStringLiteral("btn_update_all"));
@@ -268,11 +274,7 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
     ASSERT_TRUE(button("lnk_update")->isVisible());
     QTest::mouseClick(button("lnk_update"), Qt::LeftButton);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(max25->failure, kPluginFailNone) << max25->failureReason.buffer;
-    EXPECT_STREQ(max25->version.buffer, "1.1.0");
-    expectFiles("max-tools-1.1.0", {{"scripts/qvtools.ms", "scripts/qvtools.ms"},
-                                    {"scripts/qvtools_2025.ms", "scripts/qvtools_settings.ms"}});
-    EXPECT_EQ(recordedVersion(), "1.1.0");
+    expectInstalled("1.1.0");
     EXPECT_FALSE(button("lnk_update")->isVisible());
     EXPECT_FALSE(updateAll->isVisible()) << "nothing left to update";
 
