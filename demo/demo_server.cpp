@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -159,16 +161,9 @@ void cDemoServer::addRoutes() {
     server.Post("/assets/update",
                 [this](const httplib::Request& q, httplib::Response& r) { onUpdate(q, r); });
 
-    const auto serveFile = [](const std::map<std::string, std::string>& files, const char* type) {
-        return [&files, type](const httplib::Request& request, httplib::Response& response) {
-            const auto found = files.find(request.matches[1].str());
-            if (found == files.end()) {
-                response.status = 404;
-                response.set_content("not found", "text/plain");
-                return;
-            }
-            response.set_header("Content-Disposition", "attachment; filename=" + found->first);
-            response.set_content(found->second, type);
+    const auto serveFile = [this](const std::map<std::string, std::string>& files, const char* type) {
+        return [this, &files, type](const httplib::Request& request, httplib::Response& response) {
+            serveBytes(files, type, request, response);
         };
     };
     server.Get(R"(/packages/([^/]+))", serveFile(packageFiles_, "application/zip"));
@@ -178,6 +173,63 @@ void cDemoServer::addRoutes() {
     // request in the log.
     server.set_post_routing_handler(
         [this](const httplib::Request& q, httplib::Response& r) { logRequest(q, r); });
+}
+
+void cDemoServer::cutDownloads(size_t bytes, int times) {
+    cutBytes_ = bytes;
+    cutsLeft_ = times;
+}
+
+void cDemoServer::serveBytes(const std::map<std::string, std::string>& files, const char* type,
+                             const httplib::Request& request, httplib::Response& response) {
+    // Ranges are served here, as a file server does (with If-Range); the library would slice any reply,
+    // whatever its status, once the request names a range.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    const auto found = files.find(request.matches[1].str());
+    if (found == files.end()) {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+        return;
+    }
+    const std::string& bytes = found->second;
+    // The files never change while the server runs: a tag of their content and the server's start.
+    const std::string tag = "\"" + std::to_string(std::hash<std::string>{}(bytes)) + "\"";
+    response.set_header("ETag", tag);
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("Content-Disposition", "attachment; filename=" + found->first);
+    const std::string range = request.get_header_value("Range");
+    const std::string ifRange = request.get_header_value("If-Range");
+    size_t first = 0;
+    if (range.rfind("bytes=", 0) == 0 && range.find(',') == std::string::npos && range.find('-') > 6 &&
+        (ifRange.empty() || ifRange == tag)) {
+        first = std::strtoull(range.c_str() + 6, nullptr, 10);
+        if (first >= bytes.size()) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(bytes.size()));
+            return;
+        }
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                 std::to_string(bytes.size() - 1) + "/" +
+                                                 std::to_string(bytes.size()));
+    }
+    const size_t length = bytes.size() - first;
+    int cutsLeft = cutsLeft_.load();
+    while (cutsLeft > 0 && !cutsLeft_.compare_exchange_weak(cutsLeft, cutsLeft - 1)) {
+    }
+    if (cutsLeft <= 0 || cutBytes_ >= length) {
+        response.set_content(bytes.data() + first, length, type);
+        return;
+    }
+    // Announces the whole length, sends cutBytes_ of it and breaks the connection off.
+    const size_t cut = cutBytes_;
+    const char* data = bytes.data() + first;
+    response.set_content_provider(length, type,
+                                  [data, cut](size_t offset, size_t want, httplib::DataSink& sink) {
+                                      if (offset >= cut)
+                                          return false;
+                                      return sink.write(data + offset, std::min(want, cut - offset));
+                                  });
 }
 
 void cDemoServer::onServers(const httplib::Request&, httplib::Response& response) const {
@@ -256,8 +308,10 @@ void cDemoServer::logRequest(const httplib::Request& request, const httplib::Res
     if (!log_)
         return;
     const std::lock_guard<std::mutex> hold(logLock_);
+    // A reply sent in pieces has no body yet; its announced length stands for it.
+    const size_t bytes = response.body.empty() ? response.content_length_ : response.body.size();
     std::fprintf(log_, "%s %s %d %zu\n", request.method.c_str(), request.path.c_str(), response.status,
-                 response.body.size());
+                 bytes);
     std::fflush(log_);
 }
 

@@ -3,6 +3,8 @@
 #include "demo/catalogue.h"
 #include "demo/certificates.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -43,6 +45,9 @@ public:
     const sCertificates& certificates() const { return certificates_; }
     // "https://localhost:<port>" + path.
     std::string url(const std::string& path) const;
+    // The next `times` replies with a file's bytes (packages, logs) break off after `bytes` bytes of their
+    // body, as a failing network would: for tests of cut-off downloads. Any thread.
+    void cutDownloads(size_t bytes, int times);
 
 private:
     [[nodiscard]] bool buildPackages(const std::string& runFolder, std::string& error);
@@ -51,6 +56,10 @@ private:
     void onProduct(const httplib::Request& request, httplib::Response& response) const;
     void onUpdate(const httplib::Request& request, httplib::Response& response) const;
     void logRequest(const httplib::Request& request, const httplib::Response& response);
+    // A file from files (by the path's first match) with its ETag, the range asked for (Range and
+    // If-Range) or all of it.
+    void serveBytes(const std::map<std::string, std::string>& files, const char* type,
+                    const httplib::Request& request, httplib::Response& response);
 
     sDemoCatalogue catalogue_;
     sCertificates certificates_;
@@ -63,6 +72,8 @@ private:
     std::thread thread_;
     std::FILE* log_ = nullptr;
     std::mutex logLock_;
+    std::atomic<size_t> cutBytes_{0};
+    std::atomic<int> cutsLeft_{0};
     int port_ = 0;
 };
 

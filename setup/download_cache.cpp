@@ -6,9 +6,13 @@
 #include "core/task/delegate.h"
 #include "core/util/sha256.h"
 #include "core/util/util.h"
+#include "core/value/table.h"
 #include "setup/data_folder.h"
 #include "setup/path_part.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,17 +21,18 @@
 
 namespace {
 
-constexpr unsigned kDownloadTimeout = 5;
-
 class cCacheDownload;
 
 // The partial file of a download, digesting the bytes as the HTTP client writes them, so a whole
-// package need not be read back to be checked. A client that moves back in the file (a retried
-// transfer starting over) invalidates the running digest unless it starts again from the beginning.
-// Owned by its download; written on the worker, read on the UI thread after the transfer has ended.
+// package need not be read back to be checked. A file continued from an earlier attempt digests what it
+// held before the first new byte arrives (on the worker, not the UI thread). A client that starts the
+// file over (seek to 0) empties it; any other move back invalidates the running digest. Owned by its
+// download; written on the worker, read on the UI thread after the transfer has ended.
 class cDigestingFile final : public cStream {
 public:
-    explicit cDigestingFile(cStreamFile* file) : file_(file) {}
+    // held: the bytes the open file holds already, which it stands after.
+    cDigestingFile(cStreamFile* file, cString path, int64_t held)
+        : file_(file), path_(std::move(path)), held_(held), bytes_(held) {}
 
     void release() override { delete this; }
     void reset() override {
@@ -36,14 +41,15 @@ public:
     }
     bool seek(int offset, int origin) override {
         if (offset == 0 && origin == 0)
-            restart();
-        else if (!(offset == 0 && origin == 1))
+            return startOver();
+        if (!(offset == 0 && origin == 1))
             valid_ = false;
         return file_->seek(offset, origin);
     }
     int tell() override { return file_->tell(); }
     int read(void* buffer, int size) override { return file_->read(buffer, size); }
     int write(const void* data, int size) override {
+        digestHeld();
         const int written = file_->write(data, size);
         if (written != size) {
             valid_ = false;
@@ -60,24 +66,81 @@ public:
     void flush() override { file_->flush(); }
 
     // The digest of the file as written, or "" when it cannot be trusted to match the file.
-    cString digest() { return valid_ ? digest_.finishHex() : cString(); }
+    cString digest() {
+        digestHeld();
+        return valid_ ? digest_.finishHex() : cString();
+    }
     // Why the file took less than it was given; "" while every write went through.
     const cString& writeError() const { return writeError_; }
-    // The bytes the file took.
+    // The bytes the file holds.
     int64_t bytes() const { return bytes_; }
 
 private:
     void restart() {
         digest_.reset();
         valid_ = true;
+        held_ = 0;
         bytes_ = 0;
+    }
+    // The client writes the file from its first byte again: what it held goes.
+    bool startOver() {
+        restart();
+        file_->close();
+        return file_->open(path_.buffer, "wb", "utf8");
+    }
+    void digestHeld() {
+        if (held_ <= 0)
+            return;
+        const int64_t held = held_;
+        held_ = 0;
+        std::vector<char> block(1 << 20);
+        bool whole = file_->seek(0, 0);
+        for (int64_t left = held; whole && left > 0;) {
+            const int want = static_cast<int>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
+            const int got = file_->read(block.data(), want);
+            whole = got == want;
+            digest_.update(block.data(), got > 0 ? got : 0);
+            left -= got > 0 ? got : 0;
+        }
+        valid_ = whole && file_->seek(0, 2);
     }
 
     cOwner<cStreamFile> file_;
+    cString path_;
     cSha256 digest_;
     bool valid_ = true;
     cString writeError_;
-    int64_t bytes_ = 0;
+    int64_t held_;  // bytes held before this run, not digested yet
+    int64_t bytes_; // bytes the file holds
+};
+
+// What a kept partial file was downloaded as, in "<name>.td.json" beside it: enough to continue it in
+// a later attempt and to know it is the same file.
+struct sPartialNote {
+    cString url;
+    cString sha256;
+    cString validator;
+    int64_t size = 0;
+
+    bool load(const cString& path) {
+        cOwner<cTable> table(createTable());
+        if (!table->loadJson(path.buffer, "utf8"))
+            return false;
+        url = table->getString("url", "");
+        sha256 = table->getString("sha256", "");
+        validator = table->getString("validator", "");
+        size = table->getInt64("size", 0);
+        return true;
+    }
+    bool save(const cString& path) const {
+        cOwner<cTable> table(createTable());
+        table->addString("url", url.buffer);
+        table->addString("sha256", sha256.buffer);
+        table->addString("validator", validator.buffer);
+        table->addInt64("size", size);
+        const char* text = table->toJson();
+        return cUtil::saveFileAtomicallyU8(path.buffer, text, std::strlen(text), nullptr);
+    }
 };
 
 // The downloads in flight, by name. UI thread only.
@@ -96,9 +159,9 @@ public:
         std::function<void(const sCacheDownloadResult&)> onDone;
     };
 
-    cCacheDownload(const char* name, const char* sha256)
-        : name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)),
-          partial_(path_ + ".td") {}
+    cCacheDownload(const char* url, const char* name, const char* sha256)
+        : url_(url), name_(name), sha256_(sha256 ? sha256 : ""), path_(downloadCachePath(name)),
+          partial_(path_ + ".td"), notePath_(partial_ + ".json") {}
 
     void join(sWaiter waiter) { waiters_.push_back(std::move(waiter)); }
     void leave(const void* who) {
@@ -110,21 +173,43 @@ public:
         }
     }
 
+    // Opens the partial file: the one an earlier attempt left, to be continued, when its note says it
+    // is this file; else a new one.
     bool openPartial() {
         if (!cUtil::makeSureDirExistsU8(partial_.buffer))
             return false;
         cOwner<cStreamFile> file(createFileStream());
-        if (!file->open(partial_.buffer, "wb", "utf8"))
-            return false;
-        stream_.reset(new cDigestingFile(file.release()));
+        const int64_t held = continuable();
+        if (held > 0 && file->open(partial_.buffer, "r+b", "utf8") && file->seek(0, 2) &&
+            file->tell() == held) {
+            heldBefore_ = static_cast<int>(held);
+        } else {
+            file->close();
+            heldBefore_ = 0;
+            note_.validator = "";
+            forgetNote();
+            if (!file->open(partial_.buffer, "wb", "utf8"))
+                return false;
+        }
+        stream_.reset(new cDigestingFile(file.release(), partial_, heldBefore_));
         return true;
     }
     cStream* stream() const { return stream_.get(); }
     const cString& partial() const { return partial_; }
+    // What the partial file holds from an earlier attempt (0: it starts empty), and what the server
+    // said identified the file then.
+    int heldBefore() const { return heldBefore_; }
+    const cString& heldValidator() const { return note_.validator; }
 
     void onProgress(sDownloadArgs* args, void* /*userData*/) {
         if (!args)
             return;
+        // Once the server has said what identifies the file, a cut-off download can be continued later:
+        // the note beside the partial file says so, also for a run that is killed.
+        if (args->validator[0] && note_.validator.compare(args->validator, false) != 0) {
+            note_.validator = args->validator;
+            writeNote();
+        }
         // A waiter may leave from its own progress handler.
         const std::vector<sWaiter> waiters = waiters_;
         for (const sWaiter& waiter : waiters) {
@@ -136,6 +221,7 @@ public:
         const cString written = stream_->digest();
         const int64_t bytes = stream_->bytes();
         stream_.reset(); // closes the file before it is checked and moved
+        forgetNote();
         sCacheDownloadResult result;
         // Another program fetching the same package at the same time (a second install of the row, from
         // the command line, say) wrote the same file and may have taken the cached name first: what is
@@ -192,29 +278,78 @@ public:
         }
         result.failure = eDownloadFailure::kNetwork;
         result.reason = args && args->error && *args->error ? args->error : "the download failed";
-        finish(result);
+        // What arrived stays for the next attempt, in this run or a later one, when the server named the
+        // file so that it can be asked for the rest of the same one.
+        if (args && args->validator[0])
+            note_.validator = args->validator;
+        finish(result, keepForLater());
     }
 
-    // Ends the download: no partial file stays, the name may be fetched again, every waiter hears of it,
-    // and this object goes.
-    void finish(const sCacheDownloadResult& result) {
+    // Ends the download: the partial file stays only when kept (to be continued), the name may be
+    // fetched again, every waiter hears of it, and this object goes.
+    void finish(const sCacheDownloadResult& result, bool keep = false) {
         const std::vector<sWaiter> waiters = std::move(waiters_);
-        abandon();
+        end(keep);
         for (const sWaiter& waiter : waiters) {
             if (waiter.onDone)
                 waiter.onDone(result);
         }
     }
-    // Ends the download without telling anyone: the engine is stopping and the owner is gone.
+    // Ends the download without telling anyone: the engine is stopping and the owner is gone. What has
+    // arrived stays for the next run when it can be continued.
     void abandon() {
         stream_.reset();
-        if (cUtil::isFileExistU8(partial_.buffer))
-            (void)cUtil::deleteFileU8(partial_.buffer);
-        running().erase(name_);
-        delete this;
+        end(keepForLater());
     }
 
 private:
+    void end(bool keep) {
+        stream_.reset();
+        if (!keep) {
+            if (cUtil::isFileExistU8(partial_.buffer))
+                (void)cUtil::deleteFileU8(partial_.buffer);
+            forgetNote();
+        }
+        running().erase(name_);
+        delete this;
+    }
+    // Whether the partial file is worth keeping: it holds something of a file the server named.
+    bool keepForLater() {
+        if (note_.validator.length == 0)
+            return false;
+        const int64_t size = cUtil::getFileSizeU8(partial_.buffer);
+        if (size <= 0)
+            return false;
+        note_.size = size;
+        return writeNote();
+    }
+    // The bytes of the partial file an earlier attempt left that this download may continue: its note
+    // names this file (the same digest, or without one the same address) and a validator, and the file
+    // is no shorter than the note says. 0 when there is nothing to continue.
+    int64_t continuable() {
+        sPartialNote earlier;
+        if (!cUtil::isFileExistU8(partial_.buffer) || !earlier.load(notePath_) ||
+            earlier.validator.length == 0)
+            return 0;
+        const bool same = sha256_.length > 0
+                              ? earlier.sha256.compare(sha256_.buffer, true) == 0
+                              : earlier.sha256.length == 0 && earlier.url.compare(url_.buffer, false) == 0;
+        const int64_t size = cUtil::getFileSizeU8(partial_.buffer);
+        if (!same || size <= 0 || size < earlier.size || size > INT_MAX)
+            return 0;
+        note_.validator = earlier.validator;
+        return size;
+    }
+    bool writeNote() {
+        note_.url = url_;
+        note_.sha256 = sha256_;
+        return note_.save(notePath_);
+    }
+    void forgetNote() {
+        if (cUtil::isFileExistU8(notePath_.buffer))
+            (void)cUtil::deleteFileU8(notePath_.buffer);
+    }
+
     // written: the digest taken while the file was written, or "" to read the file again.
     bool matchesDigest(cString written) const {
         if (written.length == 0)
@@ -227,10 +362,14 @@ private:
                cUtil::getFileSha256(path_.buffer, false).compare(written.buffer, true) == 0;
     }
 
+    cString url_;
     std::string name_;
     cString sha256_;
     cString path_;
     cString partial_;
+    cString notePath_;
+    sPartialNote note_;
+    int heldBefore_ = 0;
     cOwner<cDigestingFile> stream_;
     std::vector<sWaiter> waiters_;
 };
@@ -290,7 +429,7 @@ void startCacheDownload(const char* url, const char* name, const char* sha256, c
             onDone(refused);
         return;
     }
-    auto* download = new cCacheDownload(name, sha256);
+    auto* download = new cCacheDownload(url, name, sha256);
     download->join({waiter, std::move(onProgress), std::move(onDone)});
     running()[name] = download;
     if (!download->openPartial()) {
@@ -301,8 +440,9 @@ void startCacheDownload(const char* url, const char* name, const char* sha256, c
         download->finish(failed);
         return;
     }
-    gHttp->downloadAsync(
-        url, HTTP_GET, nullptr, download->stream(), kDownloadTimeout, HTTP_FOLLOW_REDIRECTS, 0, download,
+    gHttp->resumeDownloadAsync(
+        url, nullptr, download->stream(), download->heldBefore(), download->heldValidator().buffer,
+        HTTP_FOLLOW_REDIRECTS, download,
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onProgress),
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));

@@ -30,7 +30,10 @@ struct sCacheDownloadResult {
 // The one registry of downloads into the cache: one transfer per name, however many wait for it.
 // Fetches url into the cache under name (a single path part): the bytes go to "<name>.td", are
 // checked against sha256 (hex, any case; "" skips the check) and only then take the cached name, so a
-// cached file is always whole; a failed download leaves nothing behind. A waiter that asks for a name
+// cached file is always whole. A download the network cut off keeps what arrived, with a note of what
+// file it is ("<name>.td.json": address, digest, the server's validator, size), and the next download
+// of the same file, in this run or a later one, asks only for the rest; any other failure leaves
+// nothing behind. A waiter that asks for a name
 // being fetched already joins that transfer. onProgress gets bytes received and the size the server
 // announced (0 when unknown); onDone runs once per waiter, on the UI thread (at once when the download
 // cannot start), and hands it the cached path. waiter only names the caller for leaveCacheDownload.

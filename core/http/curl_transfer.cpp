@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <mutex>
+#include <thread>
 
 namespace qv::http {
 
@@ -25,7 +26,26 @@ size_t sendNothing(char*, size_t, size_t, void*) {
     return 0;
 }
 
+// An address fit for a log: without the user name and password before the host, and without the query
+// and fragment, where services put keys and tokens.
+std::string loggable(const std::string& url) {
+    std::string shown = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = shown.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = shown.find('/', hostStart);
+    const size_t at = shown.rfind('@', hostEnd == std::string::npos ? shown.size() : hostEnd);
+    if (at != std::string::npos && at >= hostStart)
+        shown.erase(hostStart, at + 1 - hostStart);
+    return shown;
+}
+
 } // namespace
+
+void pauseBeforeRetry(const sTransferSettings& settings, int attempt) {
+    const long long pause = static_cast<long long>(settings.retryPauseMs) << std::min(attempt, 16);
+    if (pause > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+}
 
 bool initialiseCurl() {
     std::lock_guard<std::mutex> lock(gInitMutex);
@@ -59,6 +79,8 @@ void cCurlTransfer::addHeader(const char* line) {
 
 void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) {
     CURL* easy = easy_.get();
+    settings_ = &settings;
+    url_ = url ? url : "";
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_URL, url ? url : "");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
@@ -83,6 +105,9 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (settings.share)
         curl_easy_setopt(easy, CURLOPT_SHARE, settings.share);
+    // An empty proxy turns off libcurl's own, read from the environment, too.
+    if (settings.proxySet)
+        curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy.c_str());
     // libcurl's defaults would read the body from standard input and write the reply to standard output.
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &sendNothing);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
@@ -93,15 +118,18 @@ void cCurlTransfer::setMethod(int method, cRequestBody* body) {
     const auto size = static_cast<curl_off_t>(body ? body->size() : 0);
     switch (method) {
     case HTTP_POST:
+        method_ = "POST";
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         // Declared, so the body is not sent in chunks, which some servers refuse.
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
         break;
     case HTTP_PUT:
+        method_ = "PUT";
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, size);
         break;
     case HTTP_DELETE:
+        method_ = "DELETE";
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
         return;
     default:
@@ -169,13 +197,52 @@ void cCurlTransfer::followRedirects(bool follow) {
     curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
 }
 
-long cCurlTransfer::perform() {
+long cCurlTransfer::perform(eSuccess rule, int attempt) {
+    started_ = std::chrono::steady_clock::now();
     result_ = curl_easy_perform(easy_.get());
-    if (result_ != CURLE_OK && stop_ != eStop::Status)
-        return 0;
     long code = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+    if (result_ == CURLE_OK || stop_ == eStop::Status)
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+    tellObserver(code, rule, attempt);
     return code;
+}
+
+void cCurlTransfer::tellObserver(long status, eSuccess rule, int attempt) const {
+    if (!settings_ || !settings_->observer)
+        return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+    curl_off_t bytes = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    const std::string shown = loggable(url_);
+    const std::string reason = failure(status, rule);
+    const sRequestRecord record{method_,
+                                shown.c_str(),
+                                static_cast<int>(status),
+                                static_cast<long long>(bytes),
+                                static_cast<int>(elapsed.count()),
+                                reason.c_str(),
+                                attempt};
+    settings_->observer(record);
+}
+
+bool cCurlTransfer::transient(long status) const {
+    if (status != 0)
+        return status == 408 || status == 429 ||
+               (status >= 500 && status <= 599 && status != 501 && status != 505);
+    if (!easy_ || stop_ != eStop::None)
+        return false;
+    switch (result_) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string cCurlTransfer::failure(long status, eSuccess rule) const {
@@ -185,7 +252,9 @@ std::string cCurlTransfer::failure(long status, eSuccess rule) const {
         return "libcurl could not make a transfer";
     long redirects = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
-    return describeFailure(result_, errorText_, stop_, redirects);
+    long proxyStatus = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    return describeFailure(result_, errorText_, stop_, redirects, proxyStatus);
 }
 
 } // namespace qv::http

@@ -8,12 +8,15 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 class cList;
 class cStream;
+struct sRequestRecord;
 
 namespace qv::http {
 
@@ -28,7 +31,18 @@ struct sTransferSettings {
     std::string caBundle; // "" for the default
     int stallSeconds = 0;
     int connectSeconds = 0;
+    int retries = 0;      // further attempts after a failure for a passing cause
+    int retryPauseMs = 0; // the pause before the first of them; each further one waits twice as long
+    // The proxy every transfer goes through ("" for none); unset (proxySet false) leaves libcurl's own
+    // choice from the environment (http_proxy, https_proxy, no_proxy).
+    std::string proxy;
+    bool proxySet = false;
+    // Told of every attempt, on the thread of the transfer; may be empty.
+    std::function<void(const sRequestRecord&)> observer;
 };
+
+// Waits before the retry that follows attempt (0 for the first try): pause, doubled per attempt.
+void pauseBeforeRetry(const sTransferSettings& settings, int attempt);
 
 // One transfer: its easy handle and header list, cleaned up with the object. Used on one thread.
 class cCurlTransfer {
@@ -65,7 +79,12 @@ public:
     void followRedirects(bool follow);
 
     // The status of the last response, or 0 when the transfer failed (other than by a refused body).
-    long perform();
+    // The settings' observer hears of the outcome, judged by rule, as attempt (1 for the first).
+    long perform(eSuccess rule = eSuccess::AnySuccess, int attempt = 1);
+    // Whether the transfer, ended with that status, failed for a cause that may pass: no connection,
+    // a connection that broke or timed out, or a server that said it is busy or failing (408, 429,
+    // 5xx other than 501 and 505). Worth trying again.
+    [[nodiscard]] bool transient(long status) const;
     // Marks why a kind's own callback ended the transfer.
     void stop(eStop why) { stop_ = why; }
     // Why the transfer with that status counts as failed for a kind with that rule; "" when it
@@ -89,7 +108,13 @@ private:
     static size_t appendText(char* data, size_t size, size_t count, void* sink);
     static size_t writeStream(char* data, size_t size, size_t count, void* self);
 
+    void tellObserver(long status, eSuccess rule, int attempt) const;
+
     std::unique_ptr<CURL, sEasyCleanup> easy_;
+    const sTransferSettings* settings_ = nullptr;
+    std::string url_;
+    const char* method_ = "GET";
+    std::chrono::steady_clock::time_point started_;
     std::unique_ptr<curl_slist, sListFree> headers_;
     // Handed to libcurl's write callback; lives as long as the transfer.
     sTextSink textSink_{};

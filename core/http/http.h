@@ -23,13 +23,23 @@ struct sDownloadArgs {
     const char* filename;
     const char* mime;
     cStream* stream; // the caller's; never closed or released by the client
-    int total;       // the reply's Content-Length, 0 when absent
-    int received;    // bytes written to the stream so far
-    int percent;     // the whole percent last reported, when the caller gave a size
-    int code;        // the final HTTP status (0 when none arrived); 0 in progress reports
+    // The reply's Content-Length, 0 when absent; for a resumed download the whole file's size (what the
+    // stream will hold at the end), when the server says it.
+    int total;
+    // Bytes of the file the stream holds so far: those written by this request, and for a resumed
+    // download the part it held before.
+    int received;
+    int percent; // the whole percent last reported, when the caller gave a size
+    int code;    // the final HTTP status (0 when none arrived); 0 in progress reports
     // Why the request failed, pointing into the request like the texts above; null in progress reports
     // and on success.
     const char* error;
+    // Where this request's bytes began in the file: 0, or what a resumed download held already.
+    int start;
+    // What the server said identifies this version of the file: its ETag when strong, else its
+    // Last-Modified; "" when it gave neither (or one longer than this). A later resumeDownloadAsync
+    // hands it back, so only the same file is continued.
+    char validator[128];
 };
 
 struct sUploadArgs {
@@ -64,6 +74,8 @@ public:
                                        unsigned timeout) = 0;
     // Streams the reply body into stream, reporting each chunk (size < 1) or each new whole percent of
     // size. Success only on status 200. The timeout is recorded, not applied: downloads may be long.
+    // A transfer cut off for a passing cause is tried again (see cHttpCURL::retries); one that had
+    // received bytes continues where it broke off when the server serves ranges of the same file.
     virtual cTask* downloadAsync(const char* url, int method, cList* headers, cStream* stream,
                                  unsigned timeout, int flags, int size, void* userData,
                                  cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
@@ -86,8 +98,35 @@ public:
     // Posts body as compact JSON ("{}" when null). onResponse gets the parsed reply table (valid during
     // the call) on status 200 or 204 with a JSON object; otherwise onError gets a table (valid during the
     // call) with "code", the HTTP status (0 when none arrived), and "error", why the request failed.
+    // A request that fails for a passing cause is sent again (see cHttpCURL::retries): the API's
+    // requests only ask.
     virtual cTask* postJsonAsync(const char* url, cTable* body, unsigned timeout, void* userData,
                                  cDelegate<cTable>* onResponse, cDelegate<cTable>* onError) = 0;
+    // (After the eight operations above, whose order is kept.)
+    // downloadAsync continued: stream holds the first `from` bytes of the file at url, as it was served
+    // with validator (sDownloadArgs::validator of that earlier download), and stands right after them.
+    // Only the rest is asked for (Range, If-Range); when the server sends the whole file instead (it
+    // changed, or serves no ranges) the stream is set back `from` bytes and filled from there. Success
+    // (status 200 or 206) means the stream holds the whole file. With from 0 or no validator this is
+    // downloadAsync with size 0.
+    virtual cTask* resumeDownloadAsync(const char* url, cList* headers, cStream* stream, int from,
+                                       const char* validator, int flags, void* userData,
+                                       cDelegate<sDownloadArgs>* onProgress,
+                                       cDelegate<sDownloadArgs>* onSuccess,
+                                       cDelegate<sDownloadArgs>* onError) = 0;
+};
+
+// One transfer attempt as the client made it, for a request log: method, address (without user name,
+// password or query, which may carry secrets), the final status (0 when none arrived), bytes received,
+// time taken and why it failed ("" when it did not). The texts are valid during the call only.
+struct sRequestRecord {
+    const char* method;
+    const char* url;
+    int status;
+    long long bytes;
+    int milliseconds;
+    const char* error;
+    int attempt; // 1 for the first try of a request, 2 for its first retry, ...
 };
 
 // The library's client: background requests go to the task system's default queue.

@@ -19,6 +19,7 @@
 #include "core/value/table.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,18 +53,34 @@ cTable* requestTable(const char* url, int method, cList* headers) {
 
 cHttpCURL::cHttpCURL(const char* queueName, int queueIndex)
     : queueName(queueName ? queueName : ""), queueIndex(queueIndex), stallSeconds(kDefaultStallSeconds),
-      connectSeconds(kDefaultConnectSeconds) {
+      connectSeconds(kDefaultConnectSeconds), retries(kDefaultRetries), retryPauseMs(kDefaultRetryPauseMs),
+      proxySet(false) {
     initialiseCurl();
     const std::string bundle = qv::platform::environmentVariable("QVSETUP_CA_BUNDLE");
     caBundle = cString(bundle.data(), static_cast<int>(bundle.size()));
+    // Tests and scripts that meet failing servers on purpose shorten the pauses.
+    const std::string pause = qv::platform::environmentVariable("QVSETUP_RETRY_PAUSE_MS");
+    char* end = nullptr;
+    const long pauseMs = pause.empty() ? -1 : std::strtol(pause.c_str(), &end, 10);
+    if (end && *end == '\0' && pauseMs >= 0 && pauseMs <= 60000)
+        retryPauseMs = static_cast<int>(pauseMs);
     share_ = std::make_unique<cCurlShare>();
 }
 
 cHttpCURL::~cHttpCURL() = default;
 
 sTransferSettings cHttpCURL::settings() const {
-    return {share_->handle(), std::string(caBundle.buffer, static_cast<size_t>(caBundle.length)),
-            stallSeconds, connectSeconds};
+    sTransferSettings made;
+    made.share = share_->handle();
+    made.caBundle.assign(caBundle.buffer, static_cast<size_t>(caBundle.length));
+    made.stallSeconds = stallSeconds;
+    made.connectSeconds = connectSeconds;
+    made.retries = retries > 0 ? retries : 0;
+    made.retryPauseMs = retryPauseMs > 0 ? retryPauseMs : 0;
+    made.proxySet = proxySet;
+    made.proxy.assign(proxy.buffer, static_cast<size_t>(proxy.length));
+    made.observer = observer;
+    return made;
 }
 
 // ---- blocking kinds (calling thread) ----
@@ -148,11 +165,25 @@ cTask* cHttpCURL::downloadAsync(const char* url, int method, cList* headers, cSt
                                 unsigned timeout, int flags, int size, void* userData,
                                 cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
                                 cDelegate<sDownloadArgs>* onError) {
-    auto* request = new cDownloadRequest(settings(), stream, size, onProgress, onSuccess, onError);
+    auto* request = new cDownloadRequest(settings(), stream, size, 0, "", onProgress, onSuccess, onError);
     cTable* args = requestTable(url, method, headers);
     args->addInt("timeout", static_cast<int32_t>(timeout));
     args->addInt("flag", flags);
     args->addInt("size", size);
+    return postRequest(request, args, userData);
+}
+
+cTask* cHttpCURL::resumeDownloadAsync(const char* url, cList* headers, cStream* stream, int from,
+                                      const char* validator, int flags, void* userData,
+                                      cDelegate<sDownloadArgs>* onProgress,
+                                      cDelegate<sDownloadArgs>* onSuccess,
+                                      cDelegate<sDownloadArgs>* onError) {
+    auto* request = new cDownloadRequest(settings(), stream, 0, from, validator ? validator : "", onProgress,
+                                         onSuccess, onError);
+    cTable* args = requestTable(url, HTTP_GET, headers);
+    args->addInt("timeout", 0);
+    args->addInt("flag", flags);
+    args->addInt("size", 0);
     return postRequest(request, args, userData);
 }
 

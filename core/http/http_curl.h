@@ -3,6 +3,7 @@
 #include "core/http/http.h"
 #include "core/string/string.h"
 
+#include <functional>
 #include <memory>
 
 namespace qv::http {
@@ -41,6 +42,10 @@ public:
                         cDelegate<sResponseArgs>* onError) override;
     cTask* postJsonAsync(const char* url, cTable* body, unsigned timeout, void* userData,
                          cDelegate<cTable>* onResponse, cDelegate<cTable>* onError) override;
+    cTask* resumeDownloadAsync(const char* url, cList* headers, cStream* stream, int from,
+                               const char* validator, int flags, void* userData,
+                               cDelegate<sDownloadArgs>* onProgress, cDelegate<sDownloadArgs>* onSuccess,
+                               cDelegate<sDownloadArgs>* onError) override;
 
     cString queueName;
     int queueIndex;
@@ -53,6 +58,20 @@ public:
     int stallSeconds;
     // How long a connection may take to open, in seconds.
     int connectSeconds;
+    // How many more times a download or an API request (postJsonAsync) that failed for a passing cause
+    // (no connection, a connection that broke or timed out, a busy or failing server) is tried, and the
+    // pause before the first retry in milliseconds, doubled for each further one. The pause starts as
+    // the environment variable QVSETUP_RETRY_PAUSE_MS when that holds a number.
+    int retries;
+    int retryPauseMs;
+    // The proxy for every request: unset (proxySet false) leaves libcurl's choice from the environment
+    // (http_proxy, https_proxy, no_proxy); set, proxy names it ("http://host:port", credentials
+    // allowed) or is "" for none at all.
+    cString proxy;
+    bool proxySet;
+    // Told of every transfer attempt of the background kinds, on the worker thread that made it (see
+    // sRequestRecord); empty for no one.
+    std::function<void(const sRequestRecord&)> observer;
 
 private:
     // Hands the request to the task system as the three steps of a task with args.

@@ -17,6 +17,9 @@ constexpr size_t kMaxHeaderBytes = 1u << 20;
 constexpr long kReceiveBufferBytes = 1L << 20;
 constexpr int kDefaultStallSeconds = 60;
 constexpr int kDefaultConnectSeconds = 30;
+// A request failed for a passing cause is tried this many more times, after pauses of 0.5, 1 and 2 s.
+constexpr int kDefaultRetries = 3;
+constexpr int kDefaultRetryPauseMs = 500;
 
 constexpr const char* kUserAgent = "User-Agent: qelvo/1.0";
 constexpr const char* kAcceptJson = "Accept: application/json";
@@ -25,9 +28,10 @@ constexpr const char* kContentTypeOctets = "Content-Type: application/octet-stre
 
 // Which statuses a request kind counts as success.
 enum class eSuccess {
-    Ok,         // 200 only: downloadAsync, uploadAsync
-    OkOrEmpty,  // 200 and 204: requestAsync, postJsonAsync
-    AnySuccess, // 200, 201 and 204: download, upload
+    Ok,          // 200 only: downloadAsync, uploadAsync
+    OkOrEmpty,   // 200 and 204: requestAsync, postJsonAsync
+    AnySuccess,  // 200, 201 and 204: download, upload
+    OkOrPartial, // 200, and 206 for what was asked: downloadAsync, resumeDownloadAsync
 };
 
 constexpr bool isSuccess(long status, eSuccess rule) {
@@ -38,6 +42,8 @@ constexpr bool isSuccess(long status, eSuccess rule) {
         return status == 200 || status == 204;
     case eSuccess::AnySuccess:
         return status == 200 || status == 201 || status == 204;
+    case eSuccess::OkOrPartial:
+        return status == 200 || status == 206;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include "core/http/request_body.h"
 #include "core/stream/stream.h"
 
+#include <cstdio>
 #include <string>
 
 namespace qv::http {
@@ -16,8 +17,17 @@ cJsonRequest::cJsonRequest(sTransferSettings settings, cStream* body, cDelegate<
 void cJsonRequest::work(cTask*, cTable* args) {
     std::string reply;
     long code = 0;
-    cCurlTransfer transfer;
-    if (transfer.ok()) {
+    std::string reason;
+    int attempts = 0;
+    for (;;) {
+        ++attempts;
+        reply.clear();
+        cCurlTransfer transfer;
+        if (!transfer.ok()) {
+            reason = transfer.failure(0, eSuccess::OkOrEmpty);
+            break;
+        }
+        body_->seek(0, SEEK_SET);
         cRequestBody body(body_.get(), body_->getSize());
         transfer.addHeader(kAcceptJson);
         transfer.addHeader(kContentTypeJson);
@@ -26,10 +36,15 @@ void cJsonRequest::work(cTask*, cTable* args) {
         transfer.setMethod(HTTP_POST, &body);
         transfer.setTimeout(static_cast<unsigned>(args->getInt("timeout")));
         transfer.receiveInto(&reply, kMaxReplyBytes);
-        code = transfer.perform();
+        code = transfer.perform(eSuccess::OkOrEmpty, attempts);
+        reason = transfer.failure(code, eSuccess::OkOrEmpty);
+        if (reason.empty() || !transfer.transient(code) || attempts > settings_.retries)
+            break;
+        pauseBeforeRetry(settings_, attempts - 1);
     }
     body_.reset();
-    std::string reason = transfer.failure(code, eSuccess::OkOrEmpty);
+    if (!reason.empty() && attempts > 1)
+        reason += " (after " + std::to_string(attempts) + " attempts)";
     if (reason.empty()) {
         cOwner<cTable> table(createTable());
         if (table->fromJson(reply.data(), static_cast<int>(reply.size())))

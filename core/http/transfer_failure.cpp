@@ -16,6 +16,10 @@ std::string summary(CURLcode result, long redirects) {
         return "the secure connection could not be set up";
     case CURLE_COULDNT_RESOLVE_HOST:
         return "the server's name is unknown";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "the proxy's name is unknown";
+    case CURLE_PROXY:
+        return "the proxy could not be spoken to";
     case CURLE_COULDNT_CONNECT:
         return "the connection was refused or the server is unreachable";
     case CURLE_OPERATION_TIMEDOUT:
@@ -45,7 +49,8 @@ std::string summary(CURLcode result, long redirects) {
 
 } // namespace
 
-std::string describeFailure(CURLcode result, const char* detail, eStop stop, long redirects) {
+std::string describeFailure(CURLcode result, const char* detail, eStop stop, long redirects,
+                            long proxyStatus) {
     switch (stop) {
     case eStop::ReplyLimit:
         return "the reply is larger than the limit of " + std::to_string(kMaxReplyBytes >> 20) + " MiB";
@@ -56,11 +61,16 @@ std::string describeFailure(CURLcode result, const char* detail, eStop stop, lon
         return "the download is larger than 2 GiB";
     case eStop::StreamShort:
         return "the destination stream did not take all of the reply";
+    case eStop::Range:
+        return "the server sent another part of the file than was asked for";
     case eStop::Status:
     case eStop::None:
         break;
     }
-    std::string reason = summary(result, redirects);
+    // A proxy that will not open the tunnel answers CONNECT with its own status.
+    std::string reason = proxyStatus >= 300 ? "the proxy refused the connection to the server (HTTP " +
+                                                  std::to_string(proxyStatus) + ")"
+                                            : summary(result, redirects);
     if (detail && *detail)
         reason += std::string(" (libcurl: ") + detail + ")";
     return reason;

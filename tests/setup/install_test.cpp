@@ -529,6 +529,69 @@ TEST_F(InstallTest, StoppingMidDownloadLetsTheDownloadGo) {
     EXPECT_EQ(again.flags & kPluginInstalled, kPluginInstalled) << again.failureReason.buffer;
 }
 
+// A package download the network cuts off keeps what arrived; the next attempt, after a restart of the
+// program or at once in the same run, fetches only the rest.
+TEST_F(InstallTest, ACutOffDownloadContinuesWithTheRest) {
+    constexpr size_t kCut = 200;
+    cProduct& sketch = product(1010);
+    cPlugin& su = row(sketch, "SketchUp 2023");
+    const std::string name = sketch.getSelectedVersion()->filename.buffer;
+    const std::string partial = cached(name.c_str()) + ".td";
+    auto* http = dynamic_cast<cHttpCURL*>(gHttp);
+    const int retries = http->retries;
+    if (!server_->cutDownloads(kCut, 1))
+        GTEST_SKIP() << "the demo server runs in another process, which cannot be told to cut a download";
+    // Packages of a size the lines below can name.
+    const auto packageLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : server_->requestLines()) {
+            if (line.rfind("GET /packages/" + name + " ", 0) == 0)
+                lines.push_back(line.substr(line.find(' ', 5) + 1));
+        }
+        return lines;
+    };
+    (void)server_->requestLines();
+
+    http->retries = 0;
+    sketch.install(&su, true);
+    ASSERT_TRUE(finish(su));
+    http->retries = retries;
+    EXPECT_EQ(su.failure, kPluginFailNetwork);
+    EXPECT_NE(su.failureReason.find("broke off"), -1) << su.failureReason.buffer;
+    ASSERT_TRUE(fs::exists(fs::u8path(partial)));
+    EXPECT_EQ(fs::file_size(fs::u8path(partial)), kCut);
+    EXPECT_TRUE(fs::exists(fs::u8path(partial + ".json")));
+    const std::vector<std::string> cut = packageLines();
+    ASSERT_EQ(cut.size(), 1u);
+    const size_t size = std::stoul(cut[0].substr(4));
+
+    // The next run asks for the rest only.
+    gQvSetup.shutdown();
+    sink_ = cRecordingSink();
+    start({}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntilUpdatesChecked());
+    cPlugin& again = row(product(1010), "SketchUp 2023");
+    (void)server_->requestLines();
+    product(1010).install(&again, true);
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(again.flags & kPluginInstalled, kPluginInstalled) << again.failureReason.buffer;
+    EXPECT_EQ(packageLines(), std::vector<std::string>{"206 " + std::to_string(size - kCut)});
+    EXPECT_FALSE(fs::exists(fs::u8path(partial)));
+    EXPECT_FALSE(fs::exists(fs::u8path(partial + ".json")));
+    EXPECT_EQ(fs::file_size(fs::u8path(cached(name.c_str()))), size);
+
+    // In one run: the cut is followed at once by a request for the rest.
+    product(1010).uninstall(&again);
+    ASSERT_TRUE(finish(again));
+    ASSERT_TRUE(clearDownloadCache());
+    ASSERT_TRUE(server_->cutDownloads(kCut, 1));
+    product(1010).install(&again, true);
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(again.flags & kPluginInstalled, kPluginInstalled) << again.failureReason.buffer;
+    EXPECT_EQ(packageLines(), (std::vector<std::string>{"200 " + std::to_string(size),
+                                                        "206 " + std::to_string(size - kCut)}));
+}
+
 TEST_F(InstallTest, ClearingTheCacheMakesTheNextInstallDownloadAgain) {
     cProduct& blender = product(1020);
     cPlugin& sketchRow = row(product(1010), "SketchUp 2023");

@@ -2,6 +2,8 @@
 
 #include "support/env.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,18 +87,37 @@ std::vector<std::string> cDemoEndpoint::logLines() const {
     return lines;
 }
 
+std::vector<std::string> cDemoEndpoint::requestLines() {
+    std::vector<std::string> lines = logLines();
+    lines.erase(lines.begin(),
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(linesSeen_, lines.size())));
+    linesSeen_ += lines.size();
+    return lines;
+}
+
 std::vector<std::string> cDemoEndpoint::requests() {
-    const std::vector<std::string> lines = logLines();
     std::vector<std::string> paths;
-    for (size_t i = linesSeen_; i < lines.size(); ++i) {
-        std::istringstream fields(lines[i]);
+    for (const std::string& line : requestLines()) {
+        std::istringstream fields(line);
         std::string method;
         std::string path;
         fields >> method >> path;
         paths.push_back(path);
     }
-    linesSeen_ = lines.size();
     return paths;
+}
+
+bool cDemoEndpoint::cutDownloads(size_t bytes, int times) {
+#if defined(_WIN32)
+    (void)bytes;
+    (void)times;
+    return false;
+#else
+    if (!local_)
+        return false;
+    local_->server.cutDownloads(bytes, times);
+    return true;
+#endif
 }
 
 } // namespace qv::test

@@ -31,8 +31,13 @@ public:
     const std::string& caFile() const { return caFile_; }
     // "https://localhost:<port>" + path.
     std::string url(const std::string& path) const;
-    // The paths asked for since the last call, or since this object was made.
+    // The paths asked for since the last call (of this or requestLines), or since this object was made.
     std::vector<std::string> requests();
+    // As requests(), the whole lines: "METHOD path status bytes".
+    std::vector<std::string> requestLines();
+    // The next `times` file replies break off after `bytes` bytes (cDemoServer::cutDownloads). False when
+    // the server runs in another process, which cannot be told.
+    bool cutDownloads(size_t bytes, int times);
 
 private:
     struct sLocal;

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -184,6 +185,61 @@ void cLoopbackServer::addRoutes() {
     };
     server.Get("/endless", endless);
     server.Post("/endless", endless);
+
+    // A file of S bytes (the /bytes pattern) with the ETag "T" that serves ranges (bytes=K-) unless
+    // ranges=0, honouring If-Range; a reply of the whole file to a request without Range breaks off
+    // after N bytes (cut=N). Ranges are taken here, not by the library, which would slice any reply.
+    server.Get("/resumable", [](const httplib::Request& request, httplib::Response& response) {
+        const size_t size = static_cast<size_t>(intParam(request, "size", 1000));
+        const size_t cut = static_cast<size_t>(intParam(request, "cut", static_cast<int>(size)));
+        const std::string tag =
+            "\"" + (request.has_param("tag") ? request.get_param_value("tag") : "v1") + "\"";
+        const bool ranges = intParam(request, "ranges", 1) != 0;
+        const std::string range = request.get_header_value("Range");
+        const std::string ifRange = request.get_header_value("If-Range");
+        const_cast<httplib::Request&>(request).ranges.clear();
+        response.set_header("ETag", tag);
+        size_t first = 0;
+        size_t last = size;
+        if (ranges && range.rfind("bytes=", 0) == 0 && (ifRange.empty() || ifRange == tag)) {
+            first = std::stoull(range.substr(6));
+            if (first >= size) {
+                response.status = 416;
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return;
+            }
+            response.status = 206;
+            response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                     std::to_string(size - 1) + "/" + std::to_string(size));
+        } else if (range.empty()) {
+            last = std::min(cut, size);
+        }
+        response.set_content_provider(
+            size - first, "application/octet-stream",
+            [first, last](size_t offset, size_t length, httplib::DataSink& sink) {
+                const size_t at = first + offset;
+                if (at >= last)
+                    return false; // breaks the connection off mid-body
+                const std::string& bytes = pattern();
+                const size_t n = std::min({length, bytes.size() - at % bytes.size(), last - at});
+                return sink.write(bytes.data() + at % bytes.size(), n);
+            });
+    });
+
+    // Answers 503 to the first N requests with key K (fail=N&key=K), then {"ok":1,"tries":n}.
+    server.Post("/flaky", [this](const httplib::Request& request, httplib::Response& response) {
+        int tries = 0;
+        {
+            const std::lock_guard<std::mutex> hold(flakyLock_);
+            tries = ++flaky_[request.get_param_value("key")];
+        }
+        if (tries <= intParam(request, "fail", 1)) {
+            response.status = 503;
+            response.set_content("busy", "text/plain");
+            return;
+        }
+        response.set_content("{\"ok\":1,\"tries\":" + std::to_string(tries) + "}", "application/json");
+    });
 
     server.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(100, "application/octet-stream",

@@ -3,7 +3,9 @@
 #include "demo/certificates.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,6 +36,9 @@ using qv::demo::sCertificates;
 //   /bytes?size=S                S bytes with Content-Length, as fast as the connection takes them
 //   /endless                     bytes in chunks until the client goes away
 //   /stall                       Content-Length 100, then 1 byte and silence
+//   /resumable?size=S&cut=N&tag=T&ranges=R  S bytes with ETag "T", ranges served unless R is 0; a whole
+//                                reply to a request without Range breaks off after N bytes
+//   /flaky?fail=N&key=K          POST: 503 to the first N requests with key K, then {"ok":1,"tries":n}
 class cLoopbackServer {
 public:
     // tls null: plain HTTP.
@@ -54,6 +59,8 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::mutex flakyLock_;
+    std::map<std::string, int> flaky_; // requests per key of /flaky; guarded by flakyLock_
     std::string scheme_;
     int port_ = 0;
 };

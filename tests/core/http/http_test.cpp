@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,13 +89,18 @@ protected:
     void SetUp() override {
         ASSERT_EQ(servers_->fault(), "");
         gDelegatesAlive = 0;
+        // One attempt per request, so failures show at once; the retries have tests of their own.
+        savedRetries_ = library()->retries;
+        library()->retries = 0;
         getAsyncMgr()->start();
     }
     void TearDown() override {
         getAsyncMgr()->stop();
+        library()->retries = savedRetries_;
         EXPECT_EQ(gDelegatesAlive.load(), 0) << "every delegate given to a request is released";
     }
 
+    static cHttpCURL* library() { return dynamic_cast<cHttpCURL*>(getHttp()); }
     static std::string url(const std::string& path) { return servers_->plain(path); }
     static std::string secureUrl(const std::string& path) { return servers_->secure(path); }
     static const std::string& caFile() { return servers_->caFile(); }
@@ -105,30 +111,39 @@ protected:
             getMessagePort(), [&] { return !calls.outcome.empty(); }, milliseconds);
     }
 
+    // The three delegates of a download that record into calls.
+    struct sDownloadDelegates {
+        cDelegate<sDownloadArgs>* progress;
+        cDelegate<sDownloadArgs>* success;
+        cDelegate<sDownloadArgs>* error;
+    };
+    static sDownloadDelegates downloadDelegates(sCalls& calls) {
+        return {on<sDownloadArgs>(calls,
+                                  [](sCalls& c, sDownloadArgs* a) {
+                                      c.progress.push_back(*a);
+                                      c.filenames.push_back(a->filename ? a->filename : "");
+                                      c.mimes.push_back(a->mime ? a->mime : "");
+                                  }),
+                on<sDownloadArgs>(calls,
+                                  [](sCalls& c, sDownloadArgs* a) {
+                                      c.download = *a;
+                                      c.content = a->filename ? a->filename : "";
+                                      c.outcome = "success";
+                                  }),
+                on<sDownloadArgs>(calls, [](sCalls& c, sDownloadArgs* a) {
+                    c.download = *a;
+                    c.error = a->error ? a->error : "(null)";
+                    c.outcome = "error";
+                })};
+    }
+
     // downloadAsync into a fresh memory stream, run to completion.
     static void downloadAsync(cHttp* http, const std::string& address, int size, sCalls& calls,
                               cStreamMemory* stream, int flags = HTTP_FOLLOW_REDIRECTS,
                               int method = HTTP_GET) {
+        const sDownloadDelegates delegates = downloadDelegates(calls);
         ASSERT_NE(http->downloadAsync(address.c_str(), method, nullptr, stream, 1, flags, size, nullptr,
-                                      on<sDownloadArgs>(calls,
-                                                        [](sCalls& c, sDownloadArgs* a) {
-                                                            c.progress.push_back(*a);
-                                                            c.filenames.push_back(a->filename ? a->filename
-                                                                                              : "");
-                                                            c.mimes.push_back(a->mime ? a->mime : "");
-                                                        }),
-                                      on<sDownloadArgs>(calls,
-                                                        [](sCalls& c, sDownloadArgs* a) {
-                                                            c.download = *a;
-                                                            c.content = a->filename ? a->filename : "";
-                                                            c.outcome = "success";
-                                                        }),
-                                      on<sDownloadArgs>(calls,
-                                                        [](sCalls& c, sDownloadArgs* a) {
-                                                            c.download = *a;
-                                                            c.error = a->error ? a->error : "(null)";
-                                                            c.outcome = "error";
-                                                        })),
+                                      delegates.progress, delegates.success, delegates.error),
                   nullptr);
         ASSERT_TRUE(complete(calls));
     }
@@ -176,6 +191,7 @@ protected:
     }
 
     static cHttpTestServers* servers_;
+    int savedRetries_ = 0;
 };
 
 cHttpTestServers* HttpTest::servers_ = nullptr;
@@ -504,6 +520,7 @@ TEST_F(HttpTest, DownloadAsyncSucceedsOnlyOn200AndIgnoresItsTimeout) {
 TEST_F(HttpTest, AStalledTransferEndsThroughTheErrorPath) {
     cHttpCURL http(nullptr, -1);
     http.stallSeconds = 1;
+    http.retries = 0;
     sCalls calls;
     tMemory stream(createMemoryStream());
     downloadAsync(&http, url("/stall"), 0, calls, stream.get());
@@ -548,13 +565,189 @@ TEST_F(HttpTest, PostJsonAsyncParsesObjectsAndRefusesTheRest) {
     }
 }
 
+// The bytes of /resumable and /bytes: a repeating alphabet, restarting every 64 KiB.
+std::string servedBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>('a' + (i % 65536) % 26);
+    return bytes;
+}
+
+// What a client's observer heard of each attempt, copied on the worker thread.
+struct sAttempts {
+    struct sSeen {
+        int status;
+        long long bytes;
+        std::string url;
+        std::string error;
+    };
+    void watch(cHttpCURL& http) {
+        http.observer = [this](const sRequestRecord& record) {
+            const std::lock_guard<std::mutex> hold(lock);
+            seen.push_back({record.status, record.bytes, record.url, record.error});
+        };
+    }
+    std::vector<sSeen> taken() {
+        const std::lock_guard<std::mutex> hold(lock);
+        return seen;
+    }
+    std::mutex lock;
+    std::vector<sSeen> seen;
+};
+
+TEST_F(HttpTest, ADownloadCutOffContinuesWhereItBrokeOff) {
+    constexpr int kSize = 300000;
+    const struct {
+        const char* what;
+        int cut;
+        const char* more; // query beside size and cut
+        int secondStatus;
+        int secondBytes; // what the second attempt fetched
+    } cases[] = {
+        {"cut after the first byte", 1, "", 206, kSize - 1},
+        {"cut at half", kSize / 2, "", 206, kSize / 2},
+        {"cut before the last byte", kSize - 1, "", 206, 1},
+        {"a server without ranges sends it all again", kSize / 2, "&ranges=0", 200, kSize},
+    };
+    for (const auto& c : cases) {
+        cHttpCURL http(nullptr, -1);
+        http.retries = 2;
+        http.retryPauseMs = 1;
+        sAttempts attempts;
+        attempts.watch(http);
+        sCalls calls;
+        tMemory stream(createMemoryStream());
+        downloadAsync(
+            &http, url("/resumable?size=" + std::to_string(kSize) + "&cut=" + std::to_string(c.cut) + c.more),
+            0, calls, stream.get());
+        ASSERT_EQ(calls.outcome, "success") << c.what << ": " << calls.error;
+        EXPECT_TRUE(text(stream.get()) == servedBytes(kSize)) << c.what;
+        EXPECT_EQ(calls.download.received, kSize) << c.what;
+        EXPECT_STREQ(calls.download.validator, "\"v1\"") << c.what;
+        const auto seen = attempts.taken();
+        ASSERT_EQ(seen.size(), 2u) << c.what;
+        EXPECT_EQ(seen[0].bytes, c.cut) << c.what;
+        EXPECT_NE(seen[0].error, "") << c.what;
+        EXPECT_EQ(seen[1].status, c.secondStatus) << c.what;
+        EXPECT_EQ(seen[1].bytes, c.secondBytes) << c.what;
+    }
+}
+
+TEST_F(HttpTest, AResumedDownloadContinuesOnlyTheSameFile) {
+    constexpr int kSize = 200000;
+    constexpr int kHeld = 120000;
+    const struct {
+        const char* what;
+        const char* validator; // the one the held part came with
+        const char* more;
+        int status;
+        int start; // where the reply's bytes began
+    } cases[] = {
+        {"the same file: only the rest", "\"v1\"", "", 206, kHeld},
+        {"the file changed: all of it", "\"v0\"", "", 200, 0},
+        {"no ranges served: all of it", "\"v1\"", "&ranges=0", 200, 0},
+        {"nothing to name the file by: all of it", "", "", 200, 0},
+        {"a range past the end: all of it", "\"v1\"", "&size=100", 200, 0},
+    };
+    for (const auto& c : cases) {
+        const bool shorter = std::string(c.more) == "&size=100";
+        const int size = shorter ? 100 : kSize;
+        cHttpCURL http(nullptr, -1);
+        sAttempts attempts;
+        attempts.watch(http);
+        tMemory stream(createMemoryStream());
+        // What the stream held is right for the same file and stale otherwise; a stale part must go.
+        const std::string held = c.status == 206 ? servedBytes(kHeld) : std::string(kHeld, 'X');
+        stream->write(held.data(), kHeld);
+        sCalls calls;
+        const sDownloadDelegates delegates = downloadDelegates(calls);
+        const std::string address = url("/resumable?" + std::string(shorter ? "" : "size=200000") + c.more);
+        ASSERT_NE(http.resumeDownloadAsync(address.c_str(), nullptr, stream.get(), kHeld, c.validator,
+                                           HTTP_FOLLOW_REDIRECTS, nullptr, delegates.progress,
+                                           delegates.success, delegates.error),
+                  nullptr);
+        ASSERT_TRUE(complete(calls));
+        ASSERT_EQ(calls.outcome, "success") << c.what << ": " << calls.error;
+        EXPECT_EQ(calls.download.code, c.status) << c.what;
+        EXPECT_EQ(calls.download.start, c.start) << c.what;
+        EXPECT_EQ(calls.download.received, size) << c.what;
+        EXPECT_EQ(calls.download.total, size) << c.what;
+        // A memory stream keeps what lies past the new end; the file's bytes are all rewritten.
+        EXPECT_TRUE(text(stream.get()).substr(0, static_cast<size_t>(size)) == servedBytes(size)) << c.what;
+        const auto seen = attempts.taken();
+        ASSERT_FALSE(seen.empty()) << c.what;
+        EXPECT_EQ(seen.back().bytes, size - c.start) << c.what;
+    }
+}
+
+TEST_F(HttpTest, PassingFailuresAreTriedAgainAndLastingOnesAreNot) {
+    const struct {
+        const char* what;
+        std::string address;
+        size_t attempts;
+        const char* word;
+    } cases[] = {
+        {"a failing server", url("/status/503"), 3, "503"},
+        {"a refused connection", "http://127.0.0.1:1/", 3, "refused"},
+        {"a missing file", url("/status/404"), 1, "404"},
+        {"a server that cannot do it", url("/status/501"), 1, "501"},
+    };
+    for (const auto& c : cases) {
+        for (const bool api : {false, true}) {
+            cHttpCURL http(nullptr, -1);
+            http.retries = 2;
+            http.retryPauseMs = 1;
+            sAttempts attempts;
+            attempts.watch(http);
+            sCalls calls;
+            if (api) {
+                postJson(&http, c.address, nullptr, calls);
+            } else {
+                tMemory stream(createMemoryStream());
+                downloadAsync(&http, c.address, 0, calls, stream.get());
+            }
+            ASSERT_EQ(calls.outcome, "error") << c.what;
+            EXPECT_EQ(attempts.taken().size(), c.attempts) << c.what << (api ? " (API)" : " (download)");
+            EXPECT_NE(calls.error.find(c.word), std::string::npos) << c.what << ": " << calls.error;
+            EXPECT_EQ(calls.error.find("after 3 attempts") != std::string::npos, c.attempts == 3)
+                << c.what << ": " << calls.error;
+        }
+    }
+
+    cHttpCURL http(nullptr, -1);
+    http.retryPauseMs = 1;
+    sCalls recovered;
+    postJson(&http, url("/flaky?fail=2&key=recovers"), nullptr, recovered);
+    ASSERT_EQ(recovered.outcome, "success") << recovered.error;
+    EXPECT_NE(recovered.json.find("\"tries\":3"), std::string::npos) << recovered.json;
+}
+
+TEST_F(HttpTest, TheRequestLogSeesNoSecrets) {
+    cHttpCURL http(nullptr, -1);
+    sAttempts attempts;
+    attempts.watch(http);
+    std::string address = url("/text?token=hush");
+    address.insert(address.find("://") + 3, "agent:secret@");
+    sCalls calls;
+    tMemory stream(createMemoryStream());
+    downloadAsync(&http, address, 0, calls, stream.get());
+    ASSERT_EQ(calls.outcome, "success") << calls.error;
+    const auto seen = attempts.taken();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].url, url("/text"));
+    EXPECT_EQ(seen[0].status, 200);
+    EXPECT_EQ(seen[0].bytes, 5);
+}
+
 TEST_F(HttpTest, FailuresSayWhy) {
     const bool wine = qv::test::runningUnderWine();
     cHttpCURL untrusting(nullptr, -1);
     untrusting.caBundle = "";
+    untrusting.retries = 0;
     cHttpCURL trusting(nullptr, -1);
     trusting.caBundle = caFile().c_str();
     trusting.stallSeconds = 1;
+    trusting.retries = 0;
     const struct {
         const char* what;
         cHttp* http;
