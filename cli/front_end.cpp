@@ -10,6 +10,7 @@
 #include "core/task/task_system.h"
 #include "core/util/util.h"
 #include "core/value/table.h"
+#include "setup/activity_log.h"
 #include "setup/builtin_resources.h"
 #include "setup/data_folder.h"
 #include "setup/download_cache.h"
@@ -126,6 +127,11 @@ void cFrontEnd::onCatalogueChecked(int error) {
         trace(cString::format("catalogue: %d products", static_cast<int>(gQvSetup.products.size())));
     else
         trace(cString("catalogue: failed: ") + gQvSetup.lastNetworkError);
+}
+
+void cFrontEnd::setVerbose(bool verbose) {
+    verbose_ = verbose;
+    trace(formatText("IDS_DETAILS_LOG_FILE", cActivityLog::path()));
 }
 
 void cFrontEnd::trace(const cString& line) {

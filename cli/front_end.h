@@ -37,8 +37,9 @@ public:
     void settle();
 
     cProgressDisplay& display() { return display_; }
-    // With --verbose: what the command does, step by step, on standard error.
-    void setVerbose(bool verbose) { verbose_ = verbose; }
+    // With --verbose: what the command does, step by step, on standard error, beginning with where the
+    // log file is (it keeps every request and job step, also of earlier runs).
+    void setVerbose(bool verbose);
     [[nodiscard]] int updateChecks() const { return updateChecks_; }
     [[nodiscard]] int failedUpdateChecks() const { return failedUpdateChecks_; }
     [[nodiscard]] int logsShown() const { return logsShown_; }

@@ -12,6 +12,7 @@ sCommandLine parseCommandLine(const cStringList& arguments) {
         cString* text = std::strcmp(option, "-platform") == 0   ? &options.platform
                         : std::strcmp(option, "-language") == 0 ? &options.language
                         : std::strcmp(option, "-cacert") == 0   ? &options.caBundle
+                        : std::strcmp(option, "-proxy") == 0    ? &options.proxy
                                                                 : nullptr;
         const bool isAppid = std::strcmp(option, "-appid") == 0;
         if ((!text && !isAppid) || i + 1 >= arguments.count)

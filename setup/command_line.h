@@ -10,6 +10,9 @@ struct sCommandLine {
     cString platform; // "-platform"
     cString language; // "-language": the interface language; "" follows the system locale
     cString caBundle; // "-cacert": a PEM file of authorities to trust for a private server
+    // "-proxy": the proxy for every request ("http://[user:password@]host:port"), or "none" for none at
+    // all; "" leaves it to the "proxy" setting, the environment and the system.
+    cString proxy;
 };
 
 // Reads the options from the arguments as cUtil::getCommandLines gives them (the program first).

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kLanguageKey = "language";
+constexpr const char* kProxyKey = "proxy";
 
 } // namespace
 
@@ -33,4 +34,11 @@ bool saveLanguageChoice(const char* code) {
     settings->addString(kLanguageKey, code ? code : "");
     return cUtil::makeSureDirExistsU8(dataFolderPath("").buffer) &&
            settings->saveJson(path.buffer, true, "utf8");
+}
+
+cString savedProxySetting() {
+    cOwner<cTable> settings(createTable());
+    if (!settings->loadJson(dataFolderPath(kSettingsFile).buffer, "utf8"))
+        return {};
+    return settings->getString(kProxyKey, "");
 }

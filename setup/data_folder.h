@@ -13,3 +13,8 @@
 [[nodiscard]] cString savedLanguageChoice();
 // Keeps code as that choice; false when it could not be written.
 bool saveLanguageChoice(const char* code);
+
+// The "proxy" setting in <data>/settings.json, put there by a user or an administrator: a proxy for
+// every request, or "none" for none at all; "" when there is none (the environment's or the system's
+// applies then).
+[[nodiscard]] cString savedProxySetting();

@@ -9,6 +9,7 @@
 #include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
+#include "setup/activity_log.h"
 #include "setup/command_line.h"
 #include "setup/data_folder.h"
 #include "setup/download_cache.h"
@@ -20,32 +21,66 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 
 cQvSetup gQvSetup;
+
+// One API request on its way: what is needed to send it again to another server of the list when the
+// chosen one fails, and the caller's delegates, owned until one of them is called. Shared by the pair of
+// delegates handed to the HTTP client for each sending; made, called and released on the UI thread.
+struct sApiCall {
+    std::string path;
+    std::string body; // args as JSON, "" for none
+    void* userData = nullptr;
+    cDelegate<cTable>* onSuccess = nullptr;
+    cDelegate<cTable>* onError = nullptr;
+    sServer sentTo; // a copy: the list may grow while the request is out
+    int sendings = 0;
+
+    ~sApiCall() {
+        if (onSuccess)
+            onSuccess->release();
+        if (onError)
+            onError->release();
+    }
+};
 
 namespace {
 
 constexpr int kApiVersion = 3;
 
-// Keeps the reason of a failed request on the controller before the caller's own failure delegate
-// hears of it. Made on the UI thread, called and released there by the HTTP client.
-class cNoteFailure final : public cDelegate<cTable> {
-public:
-    explicit cNoteFailure(cDelegate<cTable>* inner) : inner_(inner) {}
+// Whether a failed request may fare better at another server: nothing answered, or the server said it
+// is failing or busy. A refusal (4xx) or a reply that is no JSON would be the same anywhere.
+bool worthAnotherServer(const cTable* failure) {
+    const int code = failure ? failure->getInt("code", 0) : 0;
+    return code == 0 || code >= 500 || code == 408 || code == 429;
+}
 
-    void release() override {
-        if (inner_)
-            inner_->release();
-        delete this;
-    }
-    void invoke(cTable* failure, void* userData) override {
-        gQvSetup.noteNetworkFailure(failure);
-        if (inner_)
-            inner_->invoke(failure, userData);
+class cApiCallDelegate final : public cDelegate<cTable> {
+public:
+    cApiCallDelegate(std::shared_ptr<sApiCall> call, bool success)
+        : call_(std::move(call)), success_(success) {}
+
+    void release() override { delete this; }
+    void invoke(cTable* reply, void*) override {
+        sApiCall& call = *call_;
+        if (success_) {
+            if (call.onSuccess)
+                call.onSuccess->invoke(reply, call.userData);
+            return;
+        }
+        // Before the caller hears of it: another server of the list, when one is left, gets the request.
+        if (worthAnotherServer(reply) && gQvSetup.sendAgainElsewhere(call_))
+            return;
+        gQvSetup.noteNetworkFailure(reply);
+        if (call.onError)
+            call.onError->invoke(reply, call.userData);
     }
 
 private:
-    cDelegate<cTable>* inner_;
+    std::shared_ptr<sApiCall> call_;
+    bool success_;
 };
 
 // A request that could not be sent because no server is chosen: it fails like one the network refused,
@@ -59,6 +94,7 @@ struct sUnsentRequest {
         cOwner<cTable> failure(createTable());
         failure->addInt("code", 0);
         failure->addString("error", "no usable server in the server list");
+        gQvSetup.noteNetworkFailure(failure.get());
         if (onError)
             onError->invoke(failure.get(), userData);
     }
@@ -83,9 +119,16 @@ void cQvSetup::start(const cStringList& arguments, const char* programFileName, 
     const sCommandLine options = parseCommandLine(arguments);
     appid = options.appid;
     platform = options.platform;
-    if (options.caBundle.length > 0) {
-        if (auto* curl = dynamic_cast<cHttpCURL*>(gHttp))
+    if (auto* curl = dynamic_cast<cHttpCURL*>(gHttp)) {
+        if (options.caBundle.length > 0)
             curl->caBundle = options.caBundle;
+        // Every request of the run goes into the log file, for whoever must find out later what failed.
+        curl->observer = &cActivityLog::request;
+        // A proxy named on the command line wins over the setting; either wins over the environment's
+        // and the system's. "none" goes direct even where those name one.
+        const cString proxy = options.proxy.length > 0 ? options.proxy : savedProxySetting();
+        curl->proxySet = proxy.length > 0;
+        curl->proxy = proxy.compare("none", true) == 0 ? cString() : proxy;
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     getAsyncMgr()->start();
@@ -159,13 +202,18 @@ int cQvSetup::findProduct(int wantedAppid, const char* wantedPlatform) const {
 
 void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegate<cTable>* onSuccess,
                         cDelegate<cTable>* onError) {
-    auto* noting = new cNoteFailure(onError);
     if (servers.chosen()) {
-        gHttp->postJsonAsync(servers.urlFor(path).buffer, args, servers.timeoutSeconds(), userData, onSuccess,
-                             noting);
+        auto call = std::make_shared<sApiCall>();
+        call->path = path ? path : "";
+        if (args)
+            call->body = args->toJson();
+        call->userData = userData;
+        call->onSuccess = onSuccess;
+        call->onError = onError;
+        send(call, args);
         return;
     }
-    auto* unsent = new sUnsentRequest{userData, onSuccess, noting};
+    auto* unsent = new sUnsentRequest{userData, onSuccess, onError};
     const bool posted = getMessagePort()->post(
         [](void* context) {
             const std::unique_ptr<sUnsentRequest> request(static_cast<sUnsentRequest*>(context));
@@ -176,6 +224,32 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
         // The loop is gone (the engine is stopping): nobody waits for the answer any more.
         delete unsent;
     }
+}
+
+void cQvSetup::send(const std::shared_ptr<sApiCall>& call, cTable* args) {
+    const sServer& server = *servers.chosen();
+    call->sentTo = server;
+    ++call->sendings;
+    gHttp->postJsonAsync(servers.urlFor(call->path.c_str()).buffer, args, servers.timeoutSeconds(),
+                         call->userData, new cApiCallDelegate(call, true), new cApiCallDelegate(call, false));
+}
+
+bool cQvSetup::sendAgainElsewhere(const std::shared_ptr<sApiCall>& call) {
+    // Each server of the list is asked at most once per request.
+    if (call->sendings >= servers.count() || !servers.failOver(call->sentTo))
+        return false;
+    cOwner<cTable> args;
+    if (!call->body.empty()) {
+        args.reset(createTable());
+        if (!args->fromJson(call->body.c_str(), static_cast<int>(call->body.size())))
+            return false;
+    }
+    const std::string line = std::string(call->sentTo.host.buffer) + ":" + std::to_string(call->sentTo.port) +
+                             " did not answer " + call->path + "; asking " + servers.chosen()->host.buffer +
+                             ":" + std::to_string(servers.chosen()->port);
+    cActivityLog::write("server", line.c_str());
+    send(call, args.get());
+    return true;
 }
 
 sProductServices cQvSetup::productServices() {
@@ -213,7 +287,10 @@ void cQvSetup::onServersReply(cTable* reply, void* /*userData*/) {
     if (!cUtil::makeSureDirExistsU8(dataFolderPath("").buffer) || !reply->saveJson(path.buffer, true, "utf8"))
         std::fprintf(stderr, "qvsetup: the server list could not be cached in %s\n", path.buffer);
     servers.load(*reply);
-    chooseServer();
+    // A server that answered after another was found down stays the choice for the rest of the run: a
+    // new draw could land on the one that is down.
+    if (!servers.failedOver())
+        chooseServer();
 }
 
 void cQvSetup::requestCatalogue() {

@@ -11,6 +11,7 @@
 class cQvSetupEvent;
 class cStringList;
 class cTable;
+struct sApiCall;
 
 // The engine's controller: the catalogue's products, which of them is current, the server directory,
 // the command line's choices and the front end's event sink. One object, gQvSetup, used on the UI
@@ -45,14 +46,21 @@ public:
     // -1 when there is none.
     [[nodiscard]] int findProduct(int appid, const char* platform) const;
 
-    // Posts args (kept by the caller) as JSON to path on the chosen server. The delegates pass to the
-    // HTTP client; onError receives {"code", "error"} and the reason is also kept in lastNetworkError.
-    // Without a chosen server the request fails the same way, on a later turn of the message loop.
+    // Posts args (kept by the caller) as JSON to path on the chosen server. When that server does not
+    // answer (or says it is failing) the request goes to the next server of the list that is not down,
+    // which becomes the choice for the rest of the run; onError hears of it only once every server
+    // failed it. The delegates are owned from the call on; onError receives {"code", "error"} and the
+    // reason is also kept in lastNetworkError. Without a chosen server the request fails the same way,
+    // on a later turn of the message loop.
     void postJson(const char* path, cTable* args, void* userData, cDelegate<cTable>* onSuccess,
                   cDelegate<cTable>* onError);
     // What a product made by this controller is handed: requests through postJson, events to the front
     // end's sink, failures into lastNetworkError, the sign tag and the pause after each file.
     [[nodiscard]] sProductServices productServices();
+
+    // After call failed at the server it was sent to: sends it to the next server of the list that is
+    // not down, when there is one it has not been sent to. False when none is left.
+    bool sendAgainElsewhere(const std::shared_ptr<sApiCall>& call);
 
     // Records why a request or download failed, for the front end to say.
     void noteNetworkFailure(const cTable* failure);
@@ -96,6 +104,8 @@ public:
     int (*drawServer)() = nullptr;
 
 private:
+    // Sends call to the chosen server (args: its body, kept by the caller).
+    void send(const std::shared_ptr<sApiCall>& call, cTable* args);
     // Picks a server from the list with the next draw.
     bool chooseServer();
     // The cached server list, or the built-in one when the cache gives no usable server.

@@ -8,6 +8,7 @@
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/zip/zip.h"
+#include "setup/activity_log.h"
 #include "setup/download_cache.h"
 #include "setup/path_part.h"
 #include "setup/plugin.h"
@@ -132,6 +133,25 @@ public:
 };
 
 } // namespace
+
+void cRowJob::setStep(eJobStep step) {
+    static const char* const kStepWords[] = {"fetching the package", "waiting",        "unpacking",
+                                             "placing files",        "removing files", "recording",
+                                             "rolling back",         "done",           "failed"};
+    step_.store(static_cast<int>(step));
+    const auto index = static_cast<size_t>(step);
+    std::string line = std::string(rowName_.buffer) + ": " + jobKindWord(kind_);
+    if (to_.length > 0)
+        line += std::string(" ") + to_.buffer;
+    line += std::string(": ") + (index < std::size(kStepWords) ? kStepWords[index] : "?");
+    if (step == eJobStep::kFetching)
+        line += std::string(" ") + url_.buffer + " into " + package_.buffer;
+    else if (step == eJobStep::kStaging || step == eJobStep::kRemoving)
+        line += std::string(" in ") + location_.buffer;
+    else if (step == eJobStep::kFailed && reason_.length > 0)
+        line += std::string(": ") + reason_.buffer;
+    cActivityLog::write("job", line.c_str());
+}
 
 void cRowJob::begin(eJobKind kind, cProduct& product, cPlugin& row, cVersion* version, bool allowDownload) {
     row.failure = kPluginFailNone;

@@ -97,7 +97,8 @@ private:
     // Rolls back after a failure whose reason is set; false always, for the caller to return.
     bool rollBack(int failure);
     bool fail(int failure, const cString& reason);
-    void setStep(eJobStep step) { step_.store(static_cast<int>(step)); }
+    // Any thread; the log file hears of every step.
+    void setStep(eJobStep step);
     void postRemoved(int index, int handled, int total);
     void postPlaced(const cString& name, int processed, int total);
 

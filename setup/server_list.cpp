@@ -4,6 +4,7 @@
 #include "core/value/table.h"
 #include "setup/data_folder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,13 @@ constexpr double kMaxWeight = 1e6;
 
 float saneWeight(float weight) {
     return std::isfinite(weight) && weight > 0 && weight <= kMaxWeight ? weight : 0.0F;
+}
+
+std::string addressOf(const sServer& server) {
+    std::string host(server.host.buffer, static_cast<size_t>(server.host.length));
+    for (char& c : host)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return host + ":" + std::to_string(server.port);
 }
 
 bool isUsable(const sServer& server) {
@@ -77,10 +85,31 @@ bool cServerList::choose(int draw) {
     return chosen_ != nullptr;
 }
 
+bool cServerList::isDown(const sServer& server) const {
+    return std::find(down_.begin(), down_.end(), addressOf(server)) != down_.end();
+}
+
+bool cServerList::failOver(const sServer& server) {
+    if (!isDown(server))
+        down_.push_back(addressOf(server));
+    if (chosen_ && !isDown(*chosen_))
+        return true;
+    const sServer* next = nullptr;
+    for (const auto& entry : servers_) {
+        if (!isDown(*entry) && (!next || entry->weight > next->weight))
+            next = entry.get();
+    }
+    if (!next)
+        return false;
+    chosen_ = next;
+    return true;
+}
+
 void cServerList::clear() {
     chosen_ = nullptr;
     servers_.clear();
     version_ = 0;
+    down_.clear();
 }
 
 cString cServerList::urlFor(const char* path) const {

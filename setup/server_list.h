@@ -3,6 +3,7 @@
 #include "setup/server.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class cTable;
@@ -23,7 +24,17 @@ public:
     // choice stays. True when a server is chosen afterwards.
     bool choose(int draw);
 
-    // Forgets every entry, the choice and the version.
+    // After a request to server (by its address) failed for a network cause: every entry with that
+    // address counts as down for the rest of the run, and when the chosen server is one of them, the
+    // usable entry with the largest share that is not down becomes the choice (the first of equals).
+    // True when the choice is a server that is not down afterwards.
+    bool failOver(const sServer& server);
+    // Whether an entry with server's address was found down this run.
+    [[nodiscard]] bool isDown(const sServer& server) const;
+    // Whether any server was found down this run: the server that then answered stays the choice.
+    [[nodiscard]] bool failedOver() const { return !down_.empty(); }
+
+    // Forgets every entry, the choice, the version and the servers found down.
     void clear();
 
     // The chosen server, or null.
@@ -47,5 +58,6 @@ public:
 private:
     std::vector<std::unique_ptr<sServer>> servers_;
     const sServer* chosen_ = nullptr;
+    std::vector<std::string> down_; // addresses ("host:port", host in lower case) found down
     int version_ = 0;
 };

@@ -33,13 +33,13 @@ void cProduct::loadUpdateLog() {
     // Products and their versions live until the engine stops, and a stopping engine drops the
     // completions it has not delivered, so neither pointer outlives what it names.
     startCacheDownload(version->logurl2.buffer, version->logname2.buffer, "", version, nullptr,
-                             [this, version](const sCacheDownloadResult& result) {
-                                 if (result.failure != eDownloadFailure::kNone) {
-                                     if (services().noteFailure)
-                                         services().noteFailure(result.reason.buffer);
-                                     return;
-                                 }
-                                 version->parseLog(result.path.buffer);
-                                 showUpdateLog(this);
-                             });
+                       [this, version](const sCacheDownloadResult& result) {
+                           if (result.failure != eDownloadFailure::kNone) {
+                               if (services().noteFailure)
+                                   services().noteFailure(result.reason.buffer);
+                               return;
+                           }
+                           version->parseLog(result.path.buffer);
+                           showUpdateLog(this);
+                       });
 }

@@ -5,6 +5,7 @@
 #include "core/string/string_list.h"
 #include "core/util/util.h"
 #include "core/value/table.h"
+#include "setup/activity_log.h"
 #include "setup/builtin_resources.h"
 #include "setup/data_folder.h"
 #include "setup/download_cache.h"
@@ -431,7 +432,9 @@ void cDlgMain::showJobFailure(cPlugin* plugin, bool uninstall) {
     const char* advice = failureAdviceId(plugin->failure, uninstall);
     const cString name = plugin->name;
     const cString words = gLanguage->getString(advice);
-    const QString reason = qv::ui::utf8(plugin->failureReason);
+    // The log file holds the requests and steps that led here, for whoever looks into it further.
+    const QString reason = qv::ui::utf8(plugin->failureReason) + QStringLiteral("\n\n") +
+                           qv::ui::formattedText("IDS_DETAILS_LOG_FILE", cActivityLog::path());
     // Told after the engine's event has returned: the box runs a loop of its own, which must not run
     // inside the engine's callback.
     QTimer::singleShot(0, this, [this, name, words, reason, formatId] {

@@ -4,11 +4,14 @@
 #include "core/http/http_limits.h"
 #include "core/http/request_body.h"
 #include "core/http/text_match.h"
+#include "core/platform/process.h"
+#include "core/platform/proxy.h"
 #include "core/stream/stream.h"
 #include "core/value/list.h"
 
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qv::http {
@@ -37,6 +40,16 @@ std::string loggable(const std::string& url) {
     if (at != std::string::npos && at >= hostStart)
         shown.erase(hostStart, at + 1 - hostStart);
     return shown;
+}
+
+// Whether the environment names a proxy (or its exceptions) for libcurl to read.
+bool environmentNamesProxy() {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (!qv::platform::environmentVariable(name).empty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -105,9 +118,14 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (settings.share)
         curl_easy_setopt(easy, CURLOPT_SHARE, settings.share);
-    // An empty proxy turns off libcurl's own, read from the environment, too.
-    if (settings.proxySet)
+    // An empty proxy turns off libcurl's own, read from the environment, too. Without a proxy of the
+    // program's own, the environment's applies when it names one, else the system's setting.
+    if (settings.proxySet) {
         curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy.c_str());
+    } else if (!environmentNamesProxy()) {
+        if (const std::optional<std::string> system = qv::platform::systemProxyFor(url_))
+            curl_easy_setopt(easy, CURLOPT_PROXY, system->c_str());
+    }
     // libcurl's defaults would read the body from standard input and write the reply to standard output.
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &sendNothing);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);

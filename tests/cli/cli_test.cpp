@@ -413,6 +413,18 @@ TEST_F(CliTest, VerboseTellsEachStepOnStandardError) {
           std::string("SketchUp 2023: done; record ")})
         EXPECT_NE(install.err.find(part), std::string::npos) << part << "\n" << install.err;
     EXPECT_EQ(install.out.find("qvsetupcli: "), std::string::npos) << "the trace stays off standard output";
+
+    // It begins with the log file, which keeps the same story for later: every request and job step.
+    const std::string named = "qvsetupcli: Log file: ";
+    ASSERT_EQ(install.err.rfind(named, 0), 0u) << install.err;
+    const std::string logPath = install.err.substr(named.size(), install.err.find('\n') - named.size());
+    std::ifstream in(fs::u8path(logPath), std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {" request POST https://localhost:", "/assets/product 200 ",
+                             " job SketchUp 2023: install 2.0.0: fetching the package https://localhost:",
+                             " job SketchUp 2023: install 2.0.0: done"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+
     const sChildResult quiet = cli({"uninstall", "1010", "SketchUp 2023"});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, "") << "without --verbose nothing is traced";

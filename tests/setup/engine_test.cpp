@@ -1,12 +1,20 @@
 #include "setup/engine_world.h"
 
 #include "core/language/language.h"
+#include "setup/activity_log.h"
+#include "setup/data_folder.h"
 #include "setup/qvsetup_event.h"
 #include "support/wine.h"
+
+#if !defined(_WIN32)
+#include "support/connect_proxy.h"
+#endif
 
 #include <algorithm>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST_F(EngineTest, StartUpFetchesTheCatalogueWithVersionsRowsAndHosts) {
     requests();
@@ -96,6 +104,101 @@ TEST_F(EngineTest, TheDrawPicksTheServerByWeight) {
         EXPECT_STREQ(gQvSetup.servers.chosen()->name.buffer, name);
         TearDown();
     }
+}
+
+// A server of the list that does not answer is passed over: the start-up requests go on to the next one
+// by weight, which answers and stays the choice for the rest of the run, also once its own list (naming
+// only itself) has been taken in.
+TEST_F(EngineTest, AServerThatDoesNotAnswerIsPassedOverForTheNextOne) {
+    cTable* list = createTable();
+    const std::string json = R"({"servers": [
+        {"name": "gone", "protocal": "https", "host": "127.0.0.1", "port": 1, "weight": 0.7, "timeout": 5000},
+        {"name": "light", "protocal": "https", "host": "127.0.0.1", "port": 1, "weight": 0.2, "timeout": 5000},
+        {"name": "demo", "protocal": "https", "host": "localhost", "port": )" +
+                             std::to_string(server_->port()) + R"(, "weight": 0.1, "timeout": 5000}]})";
+    ASSERT_TRUE(list->fromJson(json.c_str(), static_cast<int>(json.size())));
+    gQvSetup.drawServer = [] { return 0; };
+    (void)requests();
+    start({}, "QvSetup-Demo", list);
+    ASSERT_STREQ(gQvSetup.servers.chosen()->name.buffer, "gone");
+    ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_STREQ(gQvSetup.servers.chosen()->name.buffer, "demo")
+        << "the next by weight, not one at the same address";
+    EXPECT_TRUE(gQvSetup.servers.failedOver());
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kLoaded);
+    EXPECT_EQ(sink_.catalogueChecks, std::vector<int>{0});
+    EXPECT_EQ(gQvSetup.lastNetworkError, cString(""));
+    for (const int check : sink_.updateChecks)
+        EXPECT_EQ(check, 0);
+    const std::vector<std::string> asked = requests();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "/api/servers");
+    EXPECT_EQ(asked[1], "/assets/product");
+
+    // The log file tells the story: the attempts at the server that did not answer, the move, the replies.
+    const std::string log = readFile(cActivityLog::path().buffer);
+    EXPECT_NE(log.find("request POST https://127.0.0.1:1/assets/product 0 0 bytes"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(attempt 4): the connection was refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("server 127.0.0.1:1 did not answer /assets/product; asking localhost:"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("/assets/product 200 "), std::string::npos) << log;
+}
+
+#if !defined(_WIN32)
+// Every request can go through a proxy: one named on the command line or in the settings file, or else
+// the environment's. The proxy's credentials reach the proxy and no log; "none" goes direct even where
+// the setting or the environment names one; a proxy that refuses the tunnel is the reason told.
+TEST_F(EngineTest, RequestsGoThroughTheProxyTheUserNames) {
+    qv::test::cConnectProxy proxy;
+    qv::test::cConnectProxy refusing(true);
+    ASSERT_TRUE(proxy.running() && refusing.running());
+    const std::string settings = dataFolderPath("settings.json").buffer;
+
+    std::string withCredentials = proxy.url();
+    withCredentials.insert(7, "agent:secret@");
+    start({"-proxy", withCredentials.c_str()}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_GT(proxy.tunnels(), 0);
+    EXPECT_EQ(proxy.lastAuthorization(), "Basic YWdlbnQ6c2VjcmV0"); // agent:secret
+    EXPECT_EQ(readFile(cActivityLog::path().buffer).find("secret"), std::string::npos);
+    TearDown();
+
+    cTestMachine::touch(settings, R"({"proxy": ")" + refusing.url() + R"("})");
+    sink_ = cRecordingSink();
+    start({}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntil([&] { return !sink_.catalogueChecks.empty(); }));
+    EXPECT_EQ(gQvSetup.catalogue, cQvSetup::eCatalogue::kFailed);
+    EXPECT_NE(gQvSetup.lastNetworkError.find("the proxy refused the connection to the server (HTTP 403)"), -1)
+        << gQvSetup.lastNetworkError.buffer;
+    EXPECT_GT(refusing.tunnels(), 0);
+    TearDown();
+
+    const int refused = refusing.tunnels();
+    cScopedEnv environment("https_proxy", refusing.url().c_str());
+    sink_ = cRecordingSink();
+    start({"-proxy", "none"}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_EQ(refusing.tunnels(), refused) << "none goes direct";
+    TearDown();
+
+    std::filesystem::remove(std::filesystem::u8path(settings));
+    const int through = proxy.tunnels();
+    cScopedEnv named("https_proxy", proxy.url().c_str());
+    sink_ = cRecordingSink();
+    start({}, "QvSetup-Demo", demoServerList());
+    ASSERT_TRUE(runUntilUpdatesChecked()) << gQvSetup.lastNetworkError.buffer;
+    EXPECT_GT(proxy.tunnels(), through) << "the environment's proxy is used without one of the program's";
+}
+#endif
+
+TEST_F(EngineTest, TheLogFileStartsAnewPastItsLimit) {
+    const std::string path = cActivityLog::path().buffer;
+    cTestMachine::touch(path, std::string(static_cast<size_t>(cActivityLog::kMaxBytes) + 1, 'x'));
+    cActivityLog::write("job", "a line\nwith a line end");
+    EXPECT_EQ(readFile(path).substr(19), " job a line with a line end\n");
+    EXPECT_EQ(fs::file_size(fs::u8path(path + ".1")), static_cast<uintmax_t>(cActivityLog::kMaxBytes) + 1);
 }
 
 TEST_F(EngineTest, ACacheWithoutAUsableServerFallsBackToTheBuiltInList) {

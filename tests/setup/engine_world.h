@@ -60,7 +60,10 @@ protected:
         gQvSetup.current = -1;
         gQvSetup.lastNetworkError = "";
         gQvSetup.drawServer = nullptr;
-        dynamic_cast<cHttpCURL*>(gHttp)->caBundle = "";
+        auto* http = dynamic_cast<cHttpCURL*>(gHttp);
+        http->caBundle = "";
+        http->proxySet = false;
+        http->proxy = "";
     }
     // The demo server as the only entry of a server list document.
     static cTable* demoServerList() {

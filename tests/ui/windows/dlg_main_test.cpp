@@ -1,5 +1,6 @@
 #include "ui/dlg_main.h"
 
+#include "setup/activity_log.h"
 #include "setup/download_cache.h"
 #include "ui/adapter_plugin_list.h"
 #include "ui/dlg_log.h"
@@ -249,7 +250,9 @@ TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithWhatToDoAndItsReason) 
         ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.prompts.empty(); }));
         ASSERT_EQ(world_.prompts.size(), 1u);
         EXPECT_EQ(world_.prompts[0].text, QString::fromUtf8(c.told));
-        EXPECT_EQ(world_.prompts[0].details, QString::fromUtf8(c.reason));
+        // The engine's words, then where the log file with the requests and steps behind them is.
+        EXPECT_EQ(world_.prompts[0].details, QString::fromUtf8(c.reason) + QStringLiteral("\n\nLog file: ") +
+                                                 QString::fromUtf8(cActivityLog::path().buffer));
         EXPECT_EQ(world_.prompts[0].caption, QStringLiteral("Prompt"));
         EXPECT_EQ(world_.prompts[0].type, MB_OK | MB_ICONERROR);
         EXPECT_EQ(window_.pluginList()->rowAt(0)->toolTip(), QString::fromUtf8(c.reason));
