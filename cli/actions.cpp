@@ -9,6 +9,7 @@
 #include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
+#include "setup/download_cache.h"
 #include "setup/plugin.h"
 #include "setup/product.h"
 #include "setup/qvsetup.h"
@@ -234,5 +235,21 @@ sOutcome runAction(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out
         return found;
     if (sOutcome ready = checkBeforeActing(action, options, *product, *row); ready.failed())
         return ready;
+    if (options.package.length > 0) {
+        // The user's own copy of the package enters the cache as a download would, and the install
+        // takes it from there.
+        const cVersion* version = product->getSelectedVersion();
+        const sLocalPackageResult stored =
+            storePackageInCache(options.package.buffer, version ? version->filename.buffer : nullptr,
+                                version ? version->sha256.buffer : nullptr);
+        if (stored.failure != eDownloadFailure::kNone)
+            return sOutcome::fail(exitCodeOf(stored.failure == eDownloadFailure::kChecksum
+                                                 ? kPluginFailChecksum
+                                                 : kPluginFailFile),
+                                  stored.reason);
+        out.document().addBool("package_verified", stored.verified);
+        out.line(formatText(stored.verified ? "IDS_CLI_PACKAGE_VERIFIED" : "IDS_CLI_PACKAGE_UNVERIFIED",
+                            options.package, version->version));
+    }
     return actOnRow(action, frontEnd, out, product, row, out.document());
 }

@@ -86,6 +86,16 @@ bool walk(const cStringList& arguments, const sCommandShape* shape, sCliOptions&
                 return false;
             }
             (language ? options.language : options.folder) = arguments.items[++i];
+        } else if (std::strcmp(word, "--package") == 0) {
+            if (!hasValue) {
+                error = formatText("IDS_CLI_OPTION_NEEDS_VALUE", word);
+                return false;
+            }
+            if (shape && std::strcmp(shape->name, "install") != 0) {
+                error = formatText("IDS_CLI_OPTION_NOT_FOR", word, shape->name);
+                return false;
+            }
+            options.package = arguments.items[++i];
         } else if (word[0] == '-' && word[1] == '-') {
             error = formatText("IDS_CLI_UNKNOWN_OPTION", word);
             return false;

@@ -13,6 +13,7 @@ struct sCliOptions {
     cString version;               // --version V of install, update and log: the version to use
     cString language;              // --language CODE of log
     cString folder;                // --folder DIR of install and update: the host's folder, chosen first
+    cString package;               // --package FILE of install: a package the user has, used as downloaded
     bool json = false;             // --json: one JSON document on standard output
     bool pace = false;             // --pace: the window's pause after each file, to watch them go by
     bool all = false;              // --all of update: every installed row with a newer version
@@ -23,7 +24,7 @@ struct sCliOptions {
 
 // The engine's own options, each with one value: the engine reads them from the same command line, so
 // the command-word reader passes over them wherever they stand.
-inline constexpr const char* kEngineOptions[] = {"-appid", "-platform", "-language", "-cacert"};
+inline constexpr const char* kEngineOptions[] = {"-appid", "-platform", "-language", "-cacert", "-proxy"};
 
 // Reads qvsetupcli's own words from arguments (the program first, as cUtil::getCommandLinesU8 gives
 // them). The engine's options and their values are passed over. "--version" takes a value after a

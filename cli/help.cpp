@@ -15,7 +15,7 @@ Commands:
       qvsetupcli list
   show <product>                        a product's versions and rows (host, folder, state)
       qvsetupcli show 1010-sketchup
-  install <product> <row> [--version V] [--folder DIR]
+  install <product> <row> [--version V] [--folder DIR] [--package FILE]
                                         installs the selected (or the given) version into a row
       qvsetupcli install 1010 "SketchUp 2023" --version 2.0.0
   update <product> <row> [--version V] [--folder DIR]
@@ -43,11 +43,16 @@ Options:
                       {"error": reason, "code": exit code}
   --version           the program's version (after install, update or log: the version to use)
   --folder DIR        install/update: the host's folder, for a host that was not found
+  --package FILE      install: a package you already have, checked against the version's SHA-256
+                      (installed unverified when the server gives none) and used as if downloaded
   --language CODE     log: the language of the text, such as en-WW or zh-CN
   -language CODE      the interface language for every text shown
   -appid N, -platform P
                       the product the installer starts with (read by the engine; no effect on commands)
   -cacert FILE        PEM file of the authorities to trust for a private server
+  -proxy URL|none     the proxy for every request (none: no proxy at all); without it the "proxy"
+                      setting in settings.json, then http_proxy/https_proxy, then (on Windows) the
+                      system's setting apply
   --pace              install/update/uninstall: pause after each file as the window does
 
 Install, update and uninstall change a row wholly or not at all. Ctrl+C stops one at the next file
@@ -86,7 +91,7 @@ const char* const kChinese = R"(qvsetupcli：在命令行中安装、更新和�
       qvsetupcli list
   show <产品>                           产品的版本和各行（宿主、文件夹、状态）
       qvsetupcli show 1010-sketchup
-  install <产品> <行> [--version V] [--folder DIR]
+  install <产品> <行> [--version V] [--folder DIR] [--package FILE]
                                         把所选（或指定）版本安装到一行
       qvsetupcli install 1010 "SketchUp 2023" --version 2.0.0
   update <产品> <行> [--version V] [--folder DIR]
@@ -113,11 +118,15 @@ const char* const kChinese = R"(qvsetupcli：在命令行中安装、更新和�
                       {"error": 原因, "code": 退出码}
   --version           程序的版本（在 install、update 或 log 之后：要使用的版本）
   --folder DIR        install/update：未找到宿主时指定其文件夹
+  --package FILE      install：使用已有的安装包，先与该版本的 SHA-256 核对（服务器未提供时按未核对
+                      安装），再当作已下载的包使用
   --language CODE     log：文本的语言，例如 en-WW 或 zh-CN
   -language CODE      所有显示文本的界面语言
   -appid N, -platform P
                       安装程序启动时的产品（由引擎读取；对命令无影响）
   -cacert FILE        私有服务器所信任的证书颁发机构（PEM 文件）
+  -proxy URL|none     所有请求使用的代理（none：不使用代理）；未指定时依次使用 settings.json 中的
+                      "proxy" 设置、http_proxy/https_proxy，以及（Windows 上）系统设置
   --pace              install/update/uninstall：像窗口一样在每个文件后暂停
 
 安装、更新和卸载对一行要么全部完成，要么完全不改动。Ctrl+C 会在下一个文件处停止并恢复

@@ -9,7 +9,6 @@
 #include "setup/product.h"
 #include "setup/qvsetup.h"
 
-
 sOutcome runLog(const sCliOptions& options, cFrontEnd& frontEnd, cOutput& out) {
     cProduct* product = nullptr;
     if (sOutcome found = findProductNamed(options.operands[0].buffer, product); found.failed())

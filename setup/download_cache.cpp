@@ -447,3 +447,39 @@ void startCacheDownload(const char* url, const char* name, const char* sha256, c
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onSuccess),
         new cMemberDelegate<cCacheDownload, sDownloadArgs>(download, &cCacheDownload::onError));
 }
+
+sLocalPackageResult storePackageInCache(const char* file, const char* name, const char* sha256) {
+    sLocalPackageResult result;
+    const bool named = name && isSinglePathPart(name);
+    if (!named || isCacheDownloadRunning(name)) {
+        result.failure = eDownloadFailure::kFile;
+        result.reason = named ? cString::format("%s is being downloaded into the cache right now", name)
+                              : cString("the server named no usable cache file");
+        return result;
+    }
+    if (!file || !cUtil::isFileExistU8(file)) {
+        result.failure = eDownloadFailure::kFile;
+        result.reason =
+            cString::format("%s could not be read: %s", file ? file : "", cUtil::lastFileErrorText().buffer);
+        return result;
+    }
+    result.verified = sha256 && *sha256;
+    if (result.verified && cUtil::getFileSha256(file, false).compare(sha256, true) != 0) {
+        result.failure = eDownloadFailure::kChecksum;
+        result.reason = cString::format("%s does not match the SHA-256 the server gives for %s", file, name);
+        return result;
+    }
+    const cString path = downloadCachePath(name);
+    const cString partial = path + ".td";
+    if (!cUtil::makeSureDirExistsU8(partial.buffer) || !cUtil::copyFileU8(file, partial.buffer, true) ||
+        !cUtil::renameFileU8(partial.buffer, path.buffer, true)) {
+        result.failure = eDownloadFailure::kFile;
+        result.reason = cString::format("%s could not be stored in the download cache: %s", name,
+                                        cUtil::lastFileErrorText().buffer);
+        if (cUtil::isFileExistU8(partial.buffer))
+            (void)cUtil::deleteFileU8(partial.buffer);
+        return result;
+    }
+    result.path = path;
+    return result;
+}

@@ -40,6 +40,14 @@ struct sCacheDownloadResult {
 void startCacheDownload(const char* url, const char* name, const char* sha256, const void* waiter,
                         std::function<void(int received, int total)> onProgress,
                         std::function<void(const sCacheDownloadResult&)> onDone);
+// Puts a package the user has (file) into the cache under name, as a download would: checked against
+// sha256 first (hex, any case), copied beside the cached name and only then renamed to it. With sha256
+// "" nothing can be checked: the result says so (verified false) and the file is taken as it is.
+struct sLocalPackageResult : sCacheDownloadResult {
+    bool verified = false;
+};
+[[nodiscard]] sLocalPackageResult storePackageInCache(const char* file, const char* name, const char* sha256);
+
 // Stops waiting: waiter hears nothing more of name's download, which goes on for whoever else waits
 // and still fills the cache.
 void leaveCacheDownload(const char* name, const void* waiter);

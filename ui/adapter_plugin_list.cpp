@@ -1,6 +1,7 @@
 #include "ui/adapter_plugin_list.h"
 
 #include "core/util/util.h"
+#include "setup/download_cache.h"
 #include "setup/qvsetup.h"
 #include "setup/row_job.h"
 #include "ui/language_text.h"
@@ -11,8 +12,12 @@
 #include "ui_row_plugin.h"
 
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -128,7 +133,80 @@ QWidget* cAdapterPluginList::createRow() {
         connect(folder, &QPushButton::clicked, this, [this, folder] { onFolderClicked(folder); });
     if (auto* update = row->findChild<QPushButton*>(QStringLiteral("lnk_update")))
         connect(update, &QPushButton::clicked, this, [this, update] { onUpdateClicked(update); });
+    row->setAcceptDrops(true);
+    row->installEventFilter(this);
     return row;
+}
+
+namespace {
+
+// The one local zip a drag carries, or "" when it carries anything else.
+QString droppedZip(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString file = data->urls().front().toLocalFile();
+    return file.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) ? file : QString();
+}
+
+} // namespace
+
+bool cAdapterPluginList::takesPackage(const cPlugin* plugin) {
+    return isLive(plugin) && !plugin->busy() && plugin->state == kPluginIdle &&
+           (plugin->flags & kPluginHostFound) && !(plugin->flags & kPluginInstalled) &&
+           plugin->product->getSelectedVersion();
+}
+
+bool cAdapterPluginList::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return cListAdapter::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    auto* row = qobject_cast<QWidget*>(watched);
+    cPlugin* plugin = row ? pluginOf(row) : nullptr;
+    const QString file = droppedZip(drop->mimeData());
+    if (file.isEmpty() || !takesPackage(plugin)) {
+        event->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        // Acted on after the drop has returned: a message box must not run inside the drag's own loop.
+        QPointer<QWidget> owner = row->window();
+        QTimer::singleShot(0, this, [this, plugin, file, owner] {
+            if (owner)
+                installPackageFile(plugin, file, owner);
+        });
+    }
+    return true;
+}
+
+bool cAdapterPluginList::installPackageFile(cPlugin* plugin, const QString& file, QWidget* owner) {
+    if (!takesPackage(plugin))
+        return false;
+    const cVersion* version = plugin->product->getSelectedVersion();
+    const QByteArray path = file.toUtf8();
+    if (!version->sha256.length) {
+        const QString question =
+            qv::ui::formattedText("IDS_PACKAGE_UNVERIFIED", path.constData(), version->version);
+        if (qv::ui::prompt(owner, question, qv::ui::languageText("IDS_PROMPT"),
+                           MB_OKCANCEL | MB_ICONWARNING) != IDOK ||
+            !takesPackage(plugin))
+            return false;
+    }
+    const sLocalPackageResult stored =
+        storePackageInCache(path.constData(), version->filename.buffer, version->sha256.buffer);
+    if (stored.failure != eDownloadFailure::kNone) {
+        (void)qv::ui::prompt(owner, qv::ui::formattedText("IDS_PACKAGE_REFUSED", path.constData()),
+                             qv::ui::languageText("IDS_PROMPT"), MB_OK | MB_ICONERROR,
+                             qv::ui::utf8(stored.reason));
+        return false;
+    }
+    if (!ensureHostNotRunning(plugin, owner) || !takesPackage(plugin))
+        return false;
+    plugin->product->install(plugin, false);
+    notifyDataSetChanged();
+    emit jobsChanged();
+    return true;
 }
 
 void cAdapterPluginList::bind(QWidget* row, int position) {

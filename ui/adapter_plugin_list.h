@@ -53,10 +53,22 @@ public:
     void onInstallClicked(QWidget* button);
     void onUpdateClicked(QWidget* link);
     void onFolderClicked(QWidget* button);
+    // Installs a package the user has (a zip dropped on the row) into plugin's row, for a row whose
+    // host was found and that has nothing installed and no job: the file is checked against the
+    // selected version's SHA-256 and enters the cache as a download would. A file that does not match
+    // is refused with its reason; one the server gives no digest for is installed only after the user
+    // agrees. False when nothing was started.
+    bool installPackageFile(cPlugin* plugin, const QString& file, QWidget* owner);
+    // Whether a row could take a dropped package now (see installPackageFile).
+    [[nodiscard]] static bool takesPackage(const cPlugin* plugin);
 
 signals:
     // A job was started or stopped from a row.
     void jobsChanged();
+
+protected:
+    // Rows take a dropped zip: the drag is accepted only over a row that can install it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     tRunningCheck isRunning_;

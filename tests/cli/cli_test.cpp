@@ -296,6 +296,35 @@ TEST_F(CliTest, InstallReportsTheFilesAndPlacesThem) {
     EXPECT_TRUE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
 }
 
+// A package the user already has installs like a downloaded one once it matches the version's digest;
+// one that does not is refused before anything changes.
+TEST_F(CliTest, InstallTakesAPackageFromDiskWhenItsDigestMatches) {
+    const fs::path cache = home_.file("config/qelvo/qelvo/update");
+    ASSERT_EQ(cli({"install", "1010", "SketchUp 2023"}).exitCode, 0);
+    const std::string mine = home_.file("sketch-tools-2.0.0.zip");
+    fs::copy_file(cache / "sketch-tools-2.0.0.zip", mine);
+    ASSERT_EQ(cli({"uninstall", "1010", "SketchUp 2023"}).exitCode, 0);
+    ASSERT_EQ(cli({"clear-cache"}).exitCode, 0);
+
+    const std::string junk = home_.file("junk.zip");
+    std::ofstream(junk, std::ios::binary) << "not the package";
+    const sChildResult refused = cli({"install", "1010", "SketchUp 2023", "--package", junk});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("does not match the SHA-256"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
+    EXPECT_FALSE(fs::exists(cache / "sketch-tools-2.0.0.zip"));
+
+    // The matching copy enters the cache and is installed from there.
+    const sChildResult taken = cli({"install", "1010", "SketchUp 2023", "--package", mine, "--json"});
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    const cOwner<cTable> done = parseJson(taken.out);
+    EXPECT_TRUE(done->getBool("package_verified", false));
+    EXPECT_TRUE(fs::exists(fs::path(sketchUpPlugins_) / "qvsketch.rb"));
+    EXPECT_TRUE(fs::exists(cache / "sketch-tools-2.0.0.zip"));
+    EXPECT_EQ(cli({"uninstall", "1010", "SketchUp 2023", "--package", mine}).exitCode, 2)
+        << "only install takes a package";
+}
+
 TEST_F(CliTest, UpdateReplacesTheVersionAndLogsReadInEitherLanguage) {
     const std::string max = home_.file("apps/3ds Max 2025");
     fs::create_directories(max);

@@ -14,12 +14,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -261,6 +266,58 @@ TEST_F(MainWindowTest, AFailedInstallOrUninstallIsToldWithWhatToDoAndItsReason) 
 
 // A job that went through says so on the status line: installed, updated (the row had a version when
 // its job was queued) or removed.
+// A zip dropped on a row is a package the user has: one that is not the version's (by its SHA-256) is
+// refused with its reason, one the server gives no digest for waits for the user's yes, and anything
+// but a single zip is not taken at all.
+TEST_F(MainWindowTest, AZipDroppedOnARowIsCheckedBeforeItIsInstalled) {
+    firstReply();
+    QWidget* row = window_.pluginList()->rowAt(0);
+    ASSERT_TRUE(row);
+    cVersion& version = *one_->getSelectedVersion();
+    const std::string zip = world_.home.file("mine.zip");
+    std::ofstream(zip, std::ios::binary) << "not the package";
+    const auto drop = [&](const QString& file, QEvent::Type type) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+        event.setAccepted(false);
+        QApplication::sendEvent(row, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop(QStringLiteral("/tmp/notes.txt"), QEvent::DragEnter)) << "only a zip is taken";
+    EXPECT_TRUE(drop(QString::fromStdString(zip), QEvent::DragEnter));
+    plugin_->flags |= kPluginInstalled;
+    EXPECT_FALSE(drop(QString::fromStdString(zip), QEvent::DragEnter))
+        << "only on a row with nothing installed";
+    plugin_->flags &= ~kPluginInstalled;
+
+    const struct {
+        const char* what;
+        const char* sha256;
+        const char* told;
+        const char* detail;
+    } cases[] = {
+        {"not the version's package", "00", "could not be used; nothing was changed.",
+         "does not match the SHA-256"},
+        {"no digest to check, and the user says no", "", "cannot be checked", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.prompts.clear();
+        version.sha256 = c.sha256;
+        // (A drop outside a real drag does not reach the row; the drop hands the file on to this.)
+        EXPECT_FALSE(
+            window_.pluginAdapter()->installPackageFile(plugin_, QString::fromStdString(zip), &window_));
+        ASSERT_EQ(world_.prompts.size(), 1u);
+        EXPECT_TRUE(world_.prompts[0].text.contains(QString::fromUtf8(c.told)))
+            << world_.prompts[0].text.toStdString();
+        EXPECT_TRUE(world_.prompts[0].details.contains(QString::fromUtf8(c.detail)));
+        EXPECT_FALSE(plugin_->busy());
+        EXPECT_FALSE(std::filesystem::exists(
+            std::filesystem::u8path(downloadCachePath(version.filename.buffer).buffer)));
+    }
+}
+
 TEST_F(MainWindowTest, AFinishedJobSaysWhatItDid) {
     firstReply();
     struct sCase {
