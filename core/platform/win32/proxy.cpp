@@ -16,11 +16,11 @@ namespace {
 // WinHTTP hands its texts over to be freed with GlobalFree.
 struct sGlobalText {
     wchar_t* text = nullptr;
+    explicit sGlobalText(wchar_t* owned) : text(owned) {}
     ~sGlobalText() {
         if (text)
             GlobalFree(text);
     }
-    sGlobalText() = default;
     sGlobalText(const sGlobalText&) = delete;
     sGlobalText& operator=(const sGlobalText&) = delete;
 };
