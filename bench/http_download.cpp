@@ -3,8 +3,12 @@
 // one's peak memory is its own); `fetch` is our side: one download into a file, as the installer makes
 // it (progress per chunk, no size).
 //
+// It also times a download cut off at half and continued (resumeDownloadAsync with Range/If-Range)
+// against a whole one of the same file.
+//
 //   qv_http_download compare [megabytes] [runs]
 //   qv_http_download fetch <url> <file> <ca file>
+//   qv_http_download resume <url> <file> <ca file>   (continues the file from its size; ETag "v1")
 
 #include "ratio_file.h"
 
@@ -50,21 +54,27 @@ private:
     }
 };
 
-int fetch(const char* url, const char* file, const char* ca) {
+// resume: the file holds the first part of the download already and is continued from its end.
+int fetch(const char* url, const char* file, const char* ca, bool resume = false) {
     cHttpCURL http(nullptr, -1);
     http.caBundle = ca;
     cStreamFile* stream = createFileStream();
-    if (!stream->open(file, "wb", "utf8")) {
+    if (!stream->open(file, resume ? "r+b" : "wb", "utf8") || !stream->seek(0, 2)) {
         std::fprintf(stderr, "cannot write %s\n", file);
         return 1;
     }
     getAsyncMgr()->start();
     cFetch target;
     sDone done;
-    http.downloadAsync(url, HTTP_GET, nullptr, stream, 5, HTTP_FOLLOW_REDIRECTS, 0, &done,
-                       new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::progress),
-                       new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::success),
-                       new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::error));
+    auto* progress = new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::progress);
+    auto* success = new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::success);
+    auto* error = new cMemberDelegate<cFetch, sDownloadArgs>(&target, &cFetch::error);
+    if (resume)
+        http.resumeDownloadAsync(url, nullptr, stream, stream->tell(), "\"v1\"", HTTP_FOLLOW_REDIRECTS, &done,
+                                 progress, success, error);
+    else
+        http.downloadAsync(url, HTTP_GET, nullptr, stream, 5, HTTP_FOLLOW_REDIRECTS, 0, &done, progress,
+                           success, error);
     runMessagesUntil(
         getMessagePort(), [&] { return done.finished; }, -1);
     getAsyncMgr()->stop();
@@ -139,6 +149,22 @@ int compare(const char* self, long long megabytes, int runs) {
     }
     std::filesystem::remove(out);
     const sRun small = runChild({self, "fetch", smallUrl, out, certificates.caFile});
+
+    // A download cut off at half and continued, against the whole file, in turns.
+    const std::string resumable = server.url("/resumable?size=" + std::to_string(bytes));
+    std::vector<double> whole, rest;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(out);
+        const sRun full = runChild({self, "fetch", resumable, out, certificates.caFile});
+        std::filesystem::resize_file(out, static_cast<uintmax_t>(bytes / 2));
+        const sRun resumed = runChild({self, "resume", resumable, out, certificates.caFile});
+        if (!full.ok || !resumed.ok || std::filesystem::file_size(out) != static_cast<uintmax_t>(bytes)) {
+            std::fprintf(stderr, "the resumed download failed\n");
+            return 1;
+        }
+        whole.push_back(full.seconds);
+        rest.push_back(resumed.seconds);
+    }
     std::filesystem::remove_all(folder);
 
     const double oursMiBs = static_cast<double>(megabytes) / median(ours);
@@ -151,6 +177,11 @@ int compare(const char* self, long long megabytes, int runs) {
                                 oursMiBs, "curl", peerMiBs, "MiB/s", true});
     std::printf("  downloadAsync peak memory for %lld MiB: %ld KiB (for %lld MiB: %ld KiB)\n", megabytes / 4,
                 small.peakKiB, megabytes, oursPeak);
+    std::printf(
+        "Download cut off at half and continued, against the whole %lld MiB, median of %d runs each\n",
+        megabytes, runs);
+    std::printf("  whole %.2f s, the rest %.2f s: ratio %.2fx (at most 0.55x wanted)\n", median(whole),
+                median(rest), median(rest) / median(whole));
     return 0;
 }
 
@@ -160,6 +191,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "compare";
     if (mode == "fetch" && argc == 5)
         return fetch(argv[2], argv[3], argv[4]);
+    if (mode == "resume" && argc == 5)
+        return fetch(argv[2], argv[3], argv[4], true);
     if (mode == "compare")
         return compare(argv[0], argc > 2 ? std::atoll(argv[2]) : 200, argc > 3 ? std::atoi(argv[3]) : 3);
     std::fprintf(stderr, "usage: %s compare [megabytes] [runs] | fetch <url> <file> <ca file>\n", argv[0]);
