@@ -92,7 +92,8 @@ void cCurlTransfer::addHeader(const char* line) {
 
 void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) {
     CURL* easy = easy_.get();
-    settings_ = &settings;
+    // Copied: a blocking request's settings may be a temporary that ends before the transfer does.
+    observer_ = settings.observer;
     url_ = url ? url : "";
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_URL, url ? url : "");
@@ -226,7 +227,7 @@ long cCurlTransfer::perform(eSuccess rule, int attempt) {
 }
 
 void cCurlTransfer::tellObserver(long status, eSuccess rule, int attempt) const {
-    if (!settings_ || !settings_->observer)
+    if (!observer_)
         return;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
@@ -241,7 +242,7 @@ void cCurlTransfer::tellObserver(long status, eSuccess rule, int attempt) const 
                                 static_cast<int>(elapsed.count()),
                                 reason.c_str(),
                                 attempt};
-    settings_->observer(record);
+    observer_(record);
 }
 
 bool cCurlTransfer::transient(long status) const {

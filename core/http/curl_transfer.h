@@ -111,7 +111,7 @@ private:
     void tellObserver(long status, eSuccess rule, int attempt) const;
 
     std::unique_ptr<CURL, sEasyCleanup> easy_;
-    const sTransferSettings* settings_ = nullptr;
+    std::function<void(const sRequestRecord&)> observer_;
     std::string url_;
     const char* method_ = "GET";
     std::chrono::steady_clock::time_point started_;
