@@ -4,11 +4,10 @@
 // it (progress per chunk, no size).
 //
 // It also times a download cut off at half and continued (resumeDownloadAsync with Range/If-Range)
-// against a whole one of the same file.
+// against a whole one of the same file, both in this process.
 //
 //   qv_http_download compare [megabytes] [runs]
 //   qv_http_download fetch <url> <file> <ca file>
-//   qv_http_download resume <url> <file> <ca file>   (continues the file from its size; ETag "v1")
 
 #include "ratio_file.h"
 
@@ -150,20 +149,23 @@ int compare(const char* self, long long megabytes, int runs) {
     std::filesystem::remove(out);
     const sRun small = runChild({self, "fetch", smallUrl, out, certificates.caFile});
 
-    // A download cut off at half and continued, against the whole file, in turns.
+    // A download cut off at half and continued, against the whole file, in turns, timed in this process
+    // from the request to its end: what the continuation saves, without a process start in either.
     const std::string resumable = server.url("/resumable?size=" + std::to_string(bytes));
     std::vector<double> whole, rest;
     for (int i = 0; i < runs; ++i) {
         std::filesystem::remove(out);
-        const sRun full = runChild({self, "fetch", resumable, out, certificates.caFile});
+        const auto fullStart = std::chrono::steady_clock::now();
+        const bool fullOk = fetch(resumable.c_str(), out.c_str(), certificates.caFile.c_str()) == 0;
+        whole.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - fullStart).count());
         std::filesystem::resize_file(out, static_cast<uintmax_t>(bytes / 2));
-        const sRun resumed = runChild({self, "resume", resumable, out, certificates.caFile});
-        if (!full.ok || !resumed.ok || std::filesystem::file_size(out) != static_cast<uintmax_t>(bytes)) {
+        const auto restStart = std::chrono::steady_clock::now();
+        const bool restOk = fetch(resumable.c_str(), out.c_str(), certificates.caFile.c_str(), true) == 0;
+        rest.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - restStart).count());
+        if (!fullOk || !restOk || std::filesystem::file_size(out) != static_cast<uintmax_t>(bytes)) {
             std::fprintf(stderr, "the resumed download failed\n");
             return 1;
         }
-        whole.push_back(full.seconds);
-        rest.push_back(resumed.seconds);
     }
     std::filesystem::remove_all(folder);
 
@@ -191,8 +193,6 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "compare";
     if (mode == "fetch" && argc == 5)
         return fetch(argv[2], argv[3], argv[4]);
-    if (mode == "resume" && argc == 5)
-        return fetch(argv[2], argv[3], argv[4], true);
     if (mode == "compare")
         return compare(argv[0], argc > 2 ? std::atoll(argv[2]) : 200, argc > 3 ? std::atoi(argv[3]) : 3);
     std::fprintf(stderr, "usage: %s compare [megabytes] [runs] | fetch <url> <file> <ca file>\n", argv[0]);
