@@ -4,6 +4,7 @@
 #include "ui/dlg_main.h"
 
 #include "core/language/language.h"
+#include "core/task/task_system.h"
 
 #include "ui/language_text.h"
 #include "ui/toolkit/list_view.h"
@@ -236,7 +237,25 @@ TEST_F(MainWindowDemoTest, InstallUpdateAndUninstallByClicksOnTheRow) {
         versions->setCurrentIndex(index);
         emit versions->activated(index);
     };
-    auto settle = [&] { return runUntil([&] { return !max25->busy() && max25->state == kPluginIdle; }); };
+    // The job's end, and then the checks an install queues behind it, which write the record once more:
+    // read before they have run, the record could be caught while it is being replaced.
+    auto settle = [&] {
+        struct cMark final : cDelegate<sTaskArgs> {
+            explicit cMark(bool* reached) : reached_(reached) {}
+            void release() override { delete this; }
+            void invoke(sTaskArgs*, void*) override {
+                if (reached_)
+                    *reached_ = true;
+            }
+            bool* reached_;
+        };
+        if (!runUntil([&] { return !max25->busy() && max25->state == kPluginIdle; }))
+            return false;
+        bool drained = false;
+        getTaskSystem()->postTask(nullptr, nullptr, nullptr, -1, new cMark(nullptr), nullptr,
+                                  new cMark(&drained));
+        return runUntil([&] { return drained; });
+    };
     // The files the row's part of a demo package places, against the package's own.
     auto expectFiles = [&](const char* package, std::vector<std::pair<const char*, const char*>> files) {
         for (const auto& [source, placed] : files)
