@@ -17,7 +17,6 @@ namespace qv::test {
 
 namespace {
 
-constexpr int kPollMilliseconds = 50;
 // A request that has not arrived whole by then is given up.
 constexpr auto kRequestDeadline = std::chrono::seconds(10);
 
@@ -46,48 +45,10 @@ struct sRequest {
 
 } // namespace
 
-cClosingServer::cClosingServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0)
-        return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return;
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptConnections(); });
-}
-
-cClosingServer::~cClosingServer() {
-    stopping_ = true;
-    if (acceptor_.joinable())
-        acceptor_.join();
-    for (std::thread& connection : connections_)
-        connection.join();
-    if (listener_ >= 0)
-        ::close(listener_);
-}
+cClosingServer::cClosingServer() = default;
 
 std::string cClosingServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
-
-void cClosingServer::acceptConnections() {
-    while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
-            continue;
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0)
-            continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        connections_.emplace_back([this, connection] { serve(connection); });
-    }
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
 }
 
 void cClosingServer::serve(int connection) {
@@ -98,7 +59,7 @@ void cClosingServer::serve(int connection) {
         const auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
         size_t headerEnd = std::string::npos;
         size_t bodyLength = 0;
-        while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+        while (!listener_.stopping() && std::chrono::steady_clock::now() < deadline) {
             if (headerEnd == std::string::npos &&
                 (headerEnd = pending.find("\r\n\r\n")) != std::string::npos) {
                 const std::string head = lowered(pending.substr(0, headerEnd));
@@ -120,7 +81,7 @@ void cClosingServer::serve(int connection) {
                 return true;
             }
             pollfd waiting{connection, POLLIN, 0};
-            if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
+            if (::poll(&waiting, 1, cLoopbackListener::kPollMilliseconds) <= 0)
                 continue;
             char buffer[4096];
             const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "support/loopback_listener.h"
+
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace qv::test {
 
@@ -19,28 +18,22 @@ public:
     static constexpr const char* kDroppedPath = "/dropped";
 
     cClosingServer();
-    ~cClosingServer();
     cClosingServer(const cClosingServer&) = delete;
     cClosingServer& operator=(const cClosingServer&) = delete;
 
     // False when the server could not listen.
-    bool running() const { return port_ > 0; }
+    bool running() const { return listener_.port() > 0; }
     // "http://127.0.0.1:<port>" + path.
     std::string url(const std::string& path) const;
     // Requests read in full and then dropped unanswered so far.
     int dropped() const { return dropped_; }
 
 private:
-    void acceptConnections();
     void serve(int connection);
 
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::atomic<int> dropped_{0};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<std::thread> connections_; // guarded by mutex_
+    // Last: its connection threads use the members above, and it waits for them as it goes first.
+    cLoopbackListener listener_{[this](int connection) { serve(connection); }};
 };
 
 } // namespace qv::test

@@ -13,8 +13,6 @@ namespace qv::test {
 
 namespace {
 
-constexpr int kPollMilliseconds = 50;
-
 bool sendAll(int socket, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
@@ -41,34 +39,10 @@ int connectLoopback(int port) {
 
 } // namespace
 
-cConnectProxy::cConnectProxy(bool refuse) : refuse_(refuse) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0)
-        return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return;
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptConnections(); });
-}
-
-cConnectProxy::~cConnectProxy() {
-    stopping_ = true;
-    if (acceptor_.joinable())
-        acceptor_.join();
-    for (std::thread& connection : connections_)
-        connection.join();
-    if (listener_ >= 0)
-        ::close(listener_);
-}
+cConnectProxy::cConnectProxy(bool refuse) : refuse_(refuse) {}
 
 std::string cConnectProxy::url() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return "http://127.0.0.1:" + std::to_string(listener_.port());
 }
 
 std::string cConnectProxy::lastAuthorization() {
@@ -76,25 +50,12 @@ std::string cConnectProxy::lastAuthorization() {
     return authorization_;
 }
 
-void cConnectProxy::acceptConnections() {
-    while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
-            continue;
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        const std::lock_guard<std::mutex> hold(mutex_);
-        connections_.emplace_back([this, client] { serve(client); });
-    }
-}
-
 void cConnectProxy::serve(int client) {
     // The request's head: "CONNECT host:port HTTP/1.1" and its header lines.
     std::string head;
-    while (!stopping_ && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    while (!listener_.stopping() && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
         pollfd waiting{client, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMilliseconds) <= 0)
+        if (::poll(&waiting, 1, cLoopbackListener::kPollMilliseconds) <= 0)
             continue;
         char buffer[4096];
         const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -128,9 +89,9 @@ void cConnectProxy::serve(int client) {
         // Whatever followed the head already is the client's first bytes for the server.
         const size_t end = head.find("\r\n\r\n") + 4;
         bool open = sendAll(server, head.data() + end, head.size() - end);
-        while (open && !stopping_) {
+        while (open && !listener_.stopping()) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (::poll(ends, 2, kPollMilliseconds) <= 0)
+            if (::poll(ends, 2, cLoopbackListener::kPollMilliseconds) <= 0)
                 continue;
             for (int i = 0; i < 2 && open; ++i) {
                 if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR)))

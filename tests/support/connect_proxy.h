@@ -1,10 +1,10 @@
 #pragma once
 
+#include "support/loopback_listener.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace qv::test {
 
@@ -15,11 +15,10 @@ namespace qv::test {
 class cConnectProxy {
 public:
     explicit cConnectProxy(bool refuse = false);
-    ~cConnectProxy();
     cConnectProxy(const cConnectProxy&) = delete;
     cConnectProxy& operator=(const cConnectProxy&) = delete;
 
-    bool running() const { return port_ > 0; }
+    bool running() const { return listener_.port() > 0; }
     // "http://127.0.0.1:<port>".
     std::string url() const;
     // Tunnels asked for so far (refused ones too).
@@ -28,18 +27,14 @@ public:
     std::string lastAuthorization();
 
 private:
-    void acceptConnections();
     void serve(int client);
 
     const bool refuse_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::atomic<int> tunnels_{0};
-    std::thread acceptor_;
     std::mutex mutex_;
-    std::vector<std::thread> connections_; // guarded by mutex_
-    std::string authorization_;            // guarded by mutex_
+    std::string authorization_; // guarded by mutex_
+    // Last: its connection threads use the members above, and it waits for them as it goes first.
+    cLoopbackListener listener_{[this](int client) { serve(client); }};
 };
 
 } // namespace qv::test

@@ -581,7 +581,10 @@ struct sAttempts {
         std::string url;
         std::string error;
     };
-    void watch(cHttpCURL& http) {
+    // Watches http, which tries retries more times after a passing failure, at once.
+    void watch(cHttpCURL& http, int retries = 0) {
+        http.retries = retries;
+        http.retryPauseMs = 1;
         http.observer = [this](const sRequestRecord& record) {
             const std::lock_guard<std::mutex> hold(lock);
             seen.push_back({record.status, record.bytes, record.url, record.error});
@@ -611,10 +614,8 @@ TEST_F(HttpTest, ADownloadCutOffContinuesWhereItBrokeOff) {
     };
     for (const auto& c : cases) {
         cHttpCURL http(nullptr, -1);
-        http.retries = 2;
-        http.retryPauseMs = 1;
         sAttempts attempts;
-        attempts.watch(http);
+        attempts.watch(http, 2);
         sCalls calls;
         tMemory stream(createMemoryStream());
         downloadAsync(
@@ -695,10 +696,8 @@ TEST_F(HttpTest, PassingFailuresAreTriedAgainAndLastingOnesAreNot) {
     for (const auto& c : cases) {
         for (const bool api : {false, true}) {
             cHttpCURL http(nullptr, -1);
-            http.retries = 2;
-            http.retryPauseMs = 1;
             sAttempts attempts;
-            attempts.watch(http);
+            attempts.watch(http, 2);
             sCalls calls;
             if (api) {
                 postJson(&http, c.address, nullptr, calls);
