@@ -11,8 +11,10 @@
 #include "core/value/value_vector.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace qv::json {
@@ -34,6 +36,36 @@ constexpr std::array<char, 256> kEscape = [] {
     table['\t'] = 't';
     return table;
 }();
+
+// The bytes of word (in memory order, low byte first) that are below 0x20, a quote or a backslash, marked
+// by their high bits; 0 when all eight are written as they are. A borrow can only mark bytes after a
+// true mark, never before it, so the lowest mark is exact.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+inline uint64_t zeroBytes(uint64_t word) {
+    return (word - kOnes) & ~word & kHighs;
+}
+inline uint64_t needsEscape(uint64_t word) {
+    // Below 0x20: the byte's high three bits are all clear.
+    const uint64_t control = zeroBytes(word & 0xE0E0E0E0E0E0E0E0ULL);
+    return control | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
+}
+
+// The first byte from p on, before end, that must be escaped; end when there is none.
+const char* plainEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (const uint64_t found = needsEscape(word))
+                return p + std::countr_zero(found) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && !kEscape[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 template <class T>
 T element(const void* elements, int i) {
@@ -92,27 +124,48 @@ void cWriter::spaces(int n) {
     }
 }
 
+void cWriter::escaped(unsigned char c) {
+    reserveToken();
+    const char escape = kEscape[c];
+    buffer_[used_++] = '\\';
+    buffer_[used_++] = escape;
+    if (escape == 'u') {
+        buffer_[used_++] = '0';
+        buffer_[used_++] = '0';
+        buffer_[used_++] = qv::ascii::kLowerHex[c >> 4];
+        buffer_[used_++] = qv::ascii::kLowerHex[c & 15];
+    }
+}
+
 void cWriter::string(const char* text, int n) {
     put('"');
     int run = 0;
     for (int i = 0; i < n; ++i) {
-        const char escape = kEscape[static_cast<unsigned char>(text[i])];
-        if (!escape)
-            continue;
+        // Long stretches of plain text are passed over eight bytes at a time.
+        i = static_cast<int>(plainEnd(text + i, text + n) - text);
+        if (i == n)
+            break;
         put(text + run, i - run);
         run = i + 1;
-        reserveToken();
-        buffer_[used_++] = '\\';
-        buffer_[used_++] = escape;
-        if (escape == 'u') {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            buffer_[used_++] = '0';
-            buffer_[used_++] = '0';
-            buffer_[used_++] = qv::ascii::kLowerHex[c >> 4];
-            buffer_[used_++] = qv::ascii::kLowerHex[c & 15];
-        }
+        escaped(static_cast<unsigned char>(text[i]));
     }
     put(text + run, n - run);
+    put('"');
+}
+
+// Keys are short and end at their terminator: copied in the one pass that finds their end, rather than
+// measured first and scanned again.
+void cWriter::key(const char* text) {
+    put('"');
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (kEscape[*p]) {
+            escaped(*p);
+            continue;
+        }
+        if (used_ == kBufferSize)
+            flush();
+        buffer_[used_++] = static_cast<char>(*p);
+    }
     put('"');
 }
 
@@ -246,7 +299,7 @@ void cWriter::table(const cTable& table) {
         if (i > 0)
             put(',');
         const sKeyValue& entry = table.entries[i];
-        string(entry.key, static_cast<int>(std::strlen(entry.key)));
+        key(entry.key);
         put(':');
         if (entry.value)
             value(*entry.value);
@@ -277,7 +330,7 @@ void cWriter::tableIndented(const cTable& table, int firstIndent, int indent) {
     for (int i = 0; i < table.count; ++i) {
         const sKeyValue& entry = table.entries[i];
         spaces(indent + 4);
-        string(entry.key, static_cast<int>(std::strlen(entry.key)));
+        key(entry.key);
         put(": ", 2);
         const sValue* item = entry.value;
         if (item && item->type == eValueType::Table)

@@ -39,6 +39,9 @@ private:
     void put(char c);
     void spaces(int n);
     void string(const char* text, int n);
+    void key(const char* text);
+    // The escape of one byte that needs it (a quote, a backslash or a control character).
+    void escaped(unsigned char c);
     void scalar(const sValue& value);
     void vector(const sValue& value);
     void data(const unsigned char* bytes, int n);
