@@ -138,6 +138,15 @@ void cWriter::escaped(unsigned char c) {
 }
 
 void cWriter::string(const char* text, int n) {
+    // Most texts need no escape and fit the buffer: written with one room check.
+    const char* plain = plainEnd(text, text + n);
+    if (plain == text + n && n <= kBufferSize - 2 - used_) {
+        buffer_[used_++] = '"';
+        std::memcpy(buffer_ + used_, text, static_cast<size_t>(n));
+        used_ += n;
+        buffer_[used_++] = '"';
+        return;
+    }
     put('"');
     int run = 0;
     for (int i = 0; i < n; ++i) {
