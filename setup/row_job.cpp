@@ -145,7 +145,7 @@ void cRowJob::setStep(eJobStep step) {
         line += std::string(" ") + to_.buffer;
     line += std::string(": ") + (index < std::size(kStepWords) ? kStepWords[index] : "?");
     if (step == eJobStep::kFetching)
-        line += std::string(" ") + url_.buffer + " into " + package_.buffer;
+        line += std::string(" ") + cUtil::urlWithoutSecrets(url_.buffer).buffer + " into " + package_.buffer;
     else if (step == eJobStep::kStaging || step == eJobStep::kRemoving)
         line += std::string(" in ") + location_.buffer;
     else if (step == eJobStep::kFailed && reason_.length > 0)

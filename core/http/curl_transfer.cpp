@@ -7,6 +7,7 @@
 #include "core/platform/process.h"
 #include "core/platform/proxy.h"
 #include "core/stream/stream.h"
+#include "core/util/util.h"
 #include "core/value/list.h"
 
 #include <climits>
@@ -27,19 +28,6 @@ size_t discardBody(char*, size_t size, size_t count, void*) {
 
 size_t sendNothing(char*, size_t, size_t, void*) {
     return 0;
-}
-
-// An address fit for a log: without the user name and password before the host, and without the query
-// and fragment, where services put keys and tokens.
-std::string loggable(const std::string& url) {
-    std::string shown = url.substr(0, url.find_first_of("?#"));
-    const size_t scheme = shown.find("://");
-    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t hostEnd = shown.find('/', hostStart);
-    const size_t at = shown.rfind('@', hostEnd == std::string::npos ? shown.size() : hostEnd);
-    if (at != std::string::npos && at >= hostStart)
-        shown.erase(hostStart, at + 1 - hostStart);
-    return shown;
 }
 
 // Whether the environment names a proxy (or its exceptions) for libcurl to read.
@@ -233,10 +221,10 @@ void cCurlTransfer::tellObserver(long status, eSuccess rule, int attempt) const 
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     curl_off_t bytes = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-    const std::string shown = loggable(url_);
+    const cString shown = cUtil::urlWithoutSecrets(url_.c_str());
     const std::string reason = failure(status, rule);
     const sRequestRecord record{method_,
-                                shown.c_str(),
+                                shown.buffer,
                                 static_cast<int>(status),
                                 static_cast<long long>(bytes),
                                 static_cast<int>(elapsed.count()),

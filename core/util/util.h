@@ -296,6 +296,9 @@ public:
     // otherwise) and path (from the first '/' on, query included; left alone when there is none). Any
     // output may be null.
     static void parseUrl(const char* url, cString* scheme, cString* host, int* port, cString* path);
+    // url as a log may show it: without the user name and password before the host and without the
+    // query and fragment, where services put keys and signed tokens.
+    [[nodiscard]] static cString urlWithoutSecrets(const char* url);
     // Percent-encode every byte but letters, digits and - _ . ! ~ * ' ( ) (encodeUri also keeps
     // ; / ? : @ & = + $ , #) as %XX. n only sizes the result; the text is read to its terminator.
     [[nodiscard]] static cString encodeUriComponent(const char* text, int n = -1);

@@ -6,6 +6,7 @@
 #include "core/platform/system.h"
 #include "core/util/text_forms.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -226,4 +227,16 @@ int cUtil::getMacs(unsigned char* out, int maxCount) {
         ++written;
     }
     return written;
+}
+
+cString cUtil::urlWithoutSecrets(const char* url) {
+    std::string shown(url ? url : "");
+    shown.erase(std::min(shown.find_first_of("?#"), shown.size()));
+    const size_t scheme = shown.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = std::min(shown.find('/', hostStart), shown.size());
+    const size_t at = shown.rfind('@', hostEnd);
+    if (at != std::string::npos && at >= hostStart && at < hostEnd)
+        shown.erase(hostStart, at + 1 - hostStart);
+    return cString(shown.data(), static_cast<int>(shown.size()));
 }

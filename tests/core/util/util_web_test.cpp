@@ -116,3 +116,18 @@ TEST(UtilWebTest, GuidsAndAdapters) {
 }
 
 } // namespace
+
+TEST(UtilWebTest, UrlsLoseTheirSecretsForLogs) {
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"https://agent:secret@files.example/p/a.zip?token=t#part", "https://files.example/p/a.zip"},
+        {"https://files.example/p/a@2x.png", "https://files.example/p/a@2x.png"}, // '@' in the path stays
+        {"http://user@host:8080", "http://host:8080"},
+        {"https://host/a?b=c@d", "https://host/a"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(cUtil::urlWithoutSecrets(c.url).buffer, c.shown) << c.url;
+}
