@@ -268,8 +268,9 @@ TEST_F(InstallTest, FailedDownloadsLeaveNothingAndSayWhy) {
         EXPECT_NE(su.failureReason.find(c.reason), -1) << su.failureReason.buffer;
         EXPECT_EQ(gQvSetup.lastNetworkError, c.network ? su.failureReason : cString(""));
         EXPECT_EQ(sink_.updateChecks.size(), checks + (c.network ? 1 : 0));
-        if (c.network)
+        if (c.network) {
             EXPECT_EQ(sink_.updateChecks.back(), 1);
+        }
         EXPECT_EQ(su.flags & kPluginInstalled, 0);
         EXPECT_FALSE(fs::exists(fs::u8path(cached(version.filename.buffer))));
         EXPECT_FALSE(fs::exists(fs::symlink_status(fs::u8path(partial))));
