@@ -36,15 +36,18 @@ void cActivityLog::write(const char* what, const char* text) {
 
     const std::lock_guard<std::mutex> hold(logLock());
     const cString file = path();
-    if (cUtil::getFileSizeU8(file.buffer) > kMaxBytes) {
-        const cString older = file + ".1";
-        (void)cUtil::renameFileU8(file.buffer, older.buffer, true);
-    }
-    if (!cUtil::makeSureDirExistsU8(file.buffer))
-        return;
     cOwner<cStreamFile> out(createFileStream());
-    if (out->open(file.buffer, "ab", "utf8"))
-        (void)out->write(line.data(), static_cast<int>(line.size()));
+    // The folder is made only the first time: every later line finds it.
+    if (!out->open(file.buffer, "ab", "utf8") &&
+        !(cUtil::makeSureDirExistsU8(file.buffer) && out->open(file.buffer, "ab", "utf8")))
+        return;
+    if (out->getSize() > kMaxBytes) {
+        out->close();
+        (void)cUtil::renameFileU8(file.buffer, (file + ".1").buffer, true);
+        if (!out->open(file.buffer, "ab", "utf8"))
+            return;
+    }
+    (void)out->write(line.data(), static_cast<int>(line.size()));
 }
 
 void cActivityLog::request(const sRequestRecord& record) {

@@ -16,13 +16,18 @@ constexpr const char* kSettingsFile = "settings.json";
 constexpr const char* kLanguageKey = "language";
 constexpr const char* kProxyKey = "proxy";
 
-} // namespace
-
-cString savedLanguageChoice() {
+// One text entry of <data>/settings.json; "" when it or the file is missing or unreadable.
+cString savedSetting(const char* key) {
     cOwner<cTable> settings(createTable());
     if (!settings->loadJson(dataFolderPath(kSettingsFile).buffer, "utf8"))
         return {};
-    return settings->getString(kLanguageKey, "");
+    return settings->getString(key, "");
+}
+
+} // namespace
+
+cString savedLanguageChoice() {
+    return savedSetting(kLanguageKey);
 }
 
 bool saveLanguageChoice(const char* code) {
@@ -37,8 +42,5 @@ bool saveLanguageChoice(const char* code) {
 }
 
 cString savedProxySetting() {
-    cOwner<cTable> settings(createTable());
-    if (!settings->loadJson(dataFolderPath(kSettingsFile).buffer, "utf8"))
-        return {};
-    return settings->getString(kProxyKey, "");
+    return savedSetting(kProxyKey);
 }

@@ -31,7 +31,7 @@ cQvSetup gQvSetup;
 // delegates handed to the HTTP client for each sending; made, called and released on the UI thread.
 struct sApiCall {
     std::string path;
-    std::string body; // args as JSON, "" for none
+    cOwner<cTable> body; // a copy of the caller's args, sent again as they were; null for none
     void* userData = nullptr;
     cDelegate<cTable>* onSuccess = nullptr;
     cDelegate<cTable>* onError = nullptr;
@@ -206,11 +206,11 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
         auto call = std::make_shared<sApiCall>();
         call->path = path ? path : "";
         if (args)
-            call->body = args->toJson();
+            call->body.reset(args->clone());
         call->userData = userData;
         call->onSuccess = onSuccess;
         call->onError = onError;
-        send(call, args);
+        send(call);
         return;
     }
     auto* unsent = new sUnsentRequest{userData, onSuccess, onError};
@@ -226,29 +226,23 @@ void cQvSetup::postJson(const char* path, cTable* args, void* userData, cDelegat
     }
 }
 
-void cQvSetup::send(const std::shared_ptr<sApiCall>& call, cTable* args) {
-    const sServer& server = *servers.chosen();
-    call->sentTo = server;
+void cQvSetup::send(const std::shared_ptr<sApiCall>& call) {
+    call->sentTo = *servers.chosen();
     ++call->sendings;
-    gHttp->postJsonAsync(servers.urlFor(call->path.c_str()).buffer, args, servers.timeoutSeconds(),
-                         call->userData, new cApiCallDelegate(call, true), new cApiCallDelegate(call, false));
+    gHttp->postJsonAsync(servers.urlFor(call->path.c_str()).buffer, call->body.get(),
+                         servers.timeoutSeconds(), call->userData, new cApiCallDelegate(call, true),
+                         new cApiCallDelegate(call, false));
 }
 
 bool cQvSetup::sendAgainElsewhere(const std::shared_ptr<sApiCall>& call) {
     // Each server of the list is asked at most once per request.
     if (call->sendings >= servers.count() || !servers.failOver(call->sentTo))
         return false;
-    cOwner<cTable> args;
-    if (!call->body.empty()) {
-        args.reset(createTable());
-        if (!args->fromJson(call->body.c_str(), static_cast<int>(call->body.size())))
-            return false;
-    }
     const std::string line = std::string(call->sentTo.host.buffer) + ":" + std::to_string(call->sentTo.port) +
                              " did not answer " + call->path + "; asking " + servers.chosen()->host.buffer +
                              ":" + std::to_string(servers.chosen()->port);
     cActivityLog::write("server", line.c_str());
-    send(call, args.get());
+    send(call);
     return true;
 }
 

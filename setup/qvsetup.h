@@ -104,8 +104,8 @@ public:
     int (*drawServer)() = nullptr;
 
 private:
-    // Sends call to the chosen server (args: its body, kept by the caller).
-    void send(const std::shared_ptr<sApiCall>& call, cTable* args);
+    // Sends call, with its body, to the chosen server.
+    void send(const std::shared_ptr<sApiCall>& call);
     // Picks a server from the list with the next draw.
     bool chooseServer();
     // The cached server list, or the built-in one when the cache gives no usable server.

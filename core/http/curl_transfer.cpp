@@ -42,6 +42,11 @@ bool environmentNamesProxy() {
 
 } // namespace
 
+void noteAttempts(std::string& reason, int attempts) {
+    if (!reason.empty() && attempts > 1)
+        reason += " (after " + std::to_string(attempts) + " attempts)";
+}
+
 void pauseBeforeRetry(const sTransferSettings& settings, int attempt) {
     const long long pause = static_cast<long long>(settings.retryPauseMs) << std::min(attempt, 16);
     if (pause > 0)

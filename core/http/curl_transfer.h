@@ -43,6 +43,8 @@ struct sTransferSettings {
 
 // Waits before the retry that follows attempt (0 for the first try): pause, doubled per attempt.
 void pauseBeforeRetry(const sTransferSettings& settings, int attempt);
+// Adds to the reason of a request that failed after attempts tries how many there were.
+void noteAttempts(std::string& reason, int attempts);
 
 // One transfer: its easy handle and header list, cleaned up with the object. Used on one thread.
 class cCurlTransfer {

@@ -82,8 +82,7 @@ void cDownloadRequest::work(cTask* task, cTable* args) {
             break;
         pauseBeforeRetry(settings_, attempts - 1);
     }
-    if (!reason.empty() && attempts > 1)
-        reason += " (after " + std::to_string(attempts) + " attempts)";
+    noteAttempts(reason, attempts);
     record_.code = static_cast<int>(code);
     record_.error = storeReason(args, reason);
     args->addData("args", &record_, sizeof record_);

@@ -43,8 +43,7 @@ void cJsonRequest::work(cTask*, cTable* args) {
         pauseBeforeRetry(settings_, attempts - 1);
     }
     body_.reset();
-    if (!reason.empty() && attempts > 1)
-        reason += " (after " + std::to_string(attempts) + " attempts)";
+    noteAttempts(reason, attempts);
     if (reason.empty()) {
         cOwner<cTable> table(createTable());
         if (table->fromJson(reply.data(), static_cast<int>(reply.size())))
