@@ -2,20 +2,28 @@
 
 namespace qv::http {
 
-cCurlShare::cCurlShare() : share_(curl_share_init()) {
+cCurlShare::cCurlShare() = default;
+
+CURLSH* cCurlShare::handle() {
+    std::call_once(made_, [this] { make(); });
+    return share_;
+}
+
+void cCurlShare::make() {
+    share_ = curl().shareInit();
     if (!share_)
         return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &cCurlShare::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &cCurlShare::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl().shareSetopt(share_, CURLSHOPT_LOCKFUNC, &cCurlShare::lock);
+    curl().shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &cCurlShare::unlock);
+    curl().shareSetopt(share_, CURLSHOPT_USERDATA, this);
+    curl().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 }
 
 cCurlShare::~cCurlShare() {
     if (share_)
-        curl_share_cleanup(share_);
+        curl().shareCleanup(share_);
 }
 
 void cCurlShare::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {

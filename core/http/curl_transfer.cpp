@@ -1,5 +1,6 @@
 #include "core/http/curl_transfer.h"
 
+#include "core/http/curl_share.h"
 #include "core/http/http.h"
 #include "core/http/http_limits.h"
 #include "core/http/request_body.h"
@@ -20,7 +21,6 @@ namespace qv::http {
 namespace {
 
 std::mutex gInitMutex;
-bool gInitialised = false;
 
 size_t discardBody(char*, size_t size, size_t count, void*) {
     return size * count;
@@ -53,16 +53,14 @@ void pauseBeforeRetry(const sTransferSettings& settings, int attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
 }
 
-bool initialiseCurl() {
+bool initialiseCurl(std::string& reason) {
     std::lock_guard<std::mutex> lock(gInitMutex);
-    if (!gInitialised)
-        gInitialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    return gInitialised;
+    return loadCurl(reason);
 }
 
 cCurlTransfer::cCurlTransfer() {
-    if (initialiseCurl())
-        easy_.reset(curl_easy_init());
+    if (initialiseCurl(startFailure_))
+        easy_.reset(curl().easyInit());
 }
 
 void cCurlTransfer::addHeaders(const cList* headers) {
@@ -76,7 +74,7 @@ void cCurlTransfer::addHeaders(const cList* headers) {
 }
 
 void cCurlTransfer::addHeader(const char* line) {
-    curl_slist* grown = curl_slist_append(headers_.get(), line);
+    curl_slist* grown = curl().slistAppend(headers_.get(), line);
     if (grown) {
         (void)headers_.release();
         headers_.reset(grown);
@@ -88,41 +86,41 @@ void cCurlTransfer::prepare(const char* url, const sTransferSettings& settings) 
     // Copied: a blocking request's settings may be a temporary that ends before the transfer does.
     observer_ = settings.observer;
     url_ = url ? url : "";
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_URL, url ? url : "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl().easySetopt(easy, CURLOPT_URL, url ? url : "");
+    curl().easySetopt(easy, CURLOPT_HTTPHEADER, headers_.get());
+    curl().easySetopt(easy, CURLOPT_ERRORBUFFER, errorText_);
+    curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.caBundle.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caBundle.c_str());
+        curl().easySetopt(easy, CURLOPT_CAINFO, settings.caBundle.c_str());
     // An address from a server reply must never read a local file or speak another protocol, and a
     // request that began encrypted is never redirected to plain text.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool secure = url && startsWithNoCase(url, "https:");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectSeconds));
+    curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl().easySetopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectSeconds));
     if (settings.stallSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallSeconds));
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallSeconds));
     }
     // Signals cannot serve a process with several threads doing transfers.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    if (settings.share)
-        curl_easy_setopt(easy, CURLOPT_SHARE, settings.share);
+    curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easySetopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    if (CURLSH* share = settings.share ? settings.share->handle() : nullptr)
+        curl().easySetopt(easy, CURLOPT_SHARE, share);
     // An empty proxy turns off libcurl's own, read from the environment, too. Without a proxy of the
     // program's own, the environment's applies when it names one, else the system's setting.
     if (settings.proxySet) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy.c_str());
+        curl().easySetopt(easy, CURLOPT_PROXY, settings.proxy.c_str());
     } else if (!environmentNamesProxy()) {
         if (const std::optional<std::string> system = qv::platform::systemProxyFor(url_))
-            curl_easy_setopt(easy, CURLOPT_PROXY, system->c_str());
+            curl().easySetopt(easy, CURLOPT_PROXY, system->c_str());
     }
     // libcurl's defaults would read the body from standard input and write the reply to standard output.
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &sendNothing);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
+    curl().easySetopt(easy, CURLOPT_READFUNCTION, &sendNothing);
+    curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
 }
 
 void cCurlTransfer::setMethod(int method, cRequestBody* body) {
@@ -131,21 +129,21 @@ void cCurlTransfer::setMethod(int method, cRequestBody* body) {
     switch (method) {
     case HTTP_POST:
         method_ = "POST";
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl().easySetopt(easy, CURLOPT_POST, 1L);
         // Declared, so the body is not sent in chunks, which some servers refuse.
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
+        curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
         break;
     case HTTP_PUT:
         method_ = "PUT";
-        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, size);
+        curl().easySetopt(easy, CURLOPT_UPLOAD, 1L);
+        curl().easySetopt(easy, CURLOPT_INFILESIZE_LARGE, size);
         break;
     case HTTP_DELETE:
         method_ = "DELETE";
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+        curl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
         return;
     default:
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easySetopt(easy, CURLOPT_HTTPGET, 1L);
         return;
     }
     if (body)
@@ -180,7 +178,7 @@ size_t cCurlTransfer::writeStream(char* data, size_t size, size_t count, void* s
 
 bool cCurlTransfer::admitsBody(eSuccess rule) {
     long status = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (isSuccess(status, rule))
         return true;
     stop_ = eStop::Status;
@@ -190,31 +188,31 @@ bool cCurlTransfer::admitsBody(eSuccess rule) {
 void cCurlTransfer::receiveInto(std::string* text, size_t limit) {
     text->reserve(kReplyReserveBytes);
     textSink_ = {this, text, limit};
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::appendText);
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, &textSink_);
+    curl().easySetopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::appendText);
+    curl().easySetopt(easy_.get(), CURLOPT_WRITEDATA, &textSink_);
 }
 
 void cCurlTransfer::receiveInto(cStream* stream, eSuccess rule) {
     stream_ = stream;
     rule_ = rule;
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::writeStream);
-    curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
+    curl().easySetopt(easy_.get(), CURLOPT_WRITEFUNCTION, &cCurlTransfer::writeStream);
+    curl().easySetopt(easy_.get(), CURLOPT_WRITEDATA, this);
 }
 
 void cCurlTransfer::setTimeout(unsigned seconds) {
-    curl_easy_setopt(easy_.get(), CURLOPT_TIMEOUT, static_cast<long>(seconds));
+    curl().easySetopt(easy_.get(), CURLOPT_TIMEOUT, static_cast<long>(seconds));
 }
 
 void cCurlTransfer::followRedirects(bool follow) {
-    curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl().easySetopt(easy_.get(), CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
 }
 
 long cCurlTransfer::perform(eSuccess rule, int attempt) {
     started_ = std::chrono::steady_clock::now();
-    result_ = curl_easy_perform(easy_.get());
+    result_ = curl().easyPerform(easy_.get());
     long code = 0;
     if (result_ == CURLE_OK || stop_ == eStop::Status)
-        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+        curl().easyGetinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
     tellObserver(code, rule, attempt);
     return code;
 }
@@ -225,7 +223,7 @@ void cCurlTransfer::tellObserver(long status, eSuccess rule, int attempt) const 
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     curl_off_t bytes = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    curl().easyGetinfo(easy_.get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes);
     const cString shown = cUtil::urlWithoutSecrets(url_.c_str());
     const std::string reason = failure(status, rule);
     const sRequestRecord record{method_,
@@ -261,11 +259,12 @@ std::string cCurlTransfer::failure(long status, eSuccess rule) const {
     if (status != 0)
         return isSuccess(status, rule) ? std::string() : describeStatus(status);
     if (!easy_)
-        return "libcurl could not make a transfer";
+        return startFailure_.empty() ? "libcurl could not make a transfer"
+                                     : "the HTTP library could not be loaded: " + startFailure_;
     long redirects = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    curl().easyGetinfo(easy_.get(), CURLINFO_REDIRECT_COUNT, &redirects);
     long proxyStatus = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    curl().easyGetinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
     return describeFailure(result_, errorText_, stop_, redirects, proxyStatus);
 }
 

@@ -6,7 +6,7 @@
 #include "core/http/http_limits.h"
 #include "core/http/transfer_failure.h"
 
-#include <curl/curl.h>
+#include "core/http/curl_api.h"
 
 #include <chrono>
 #include <cstddef>
@@ -20,15 +20,17 @@ struct sRequestRecord;
 
 namespace qv::http {
 
+class cCurlShare;
 class cRequestBody;
 
-// Initialises libcurl once per process; a failure is tried again on the next call.
-bool initialiseCurl();
+// Loads and initialises libcurl once per process; a failure, with its reason, is tried again on the
+// next call. Any thread.
+bool initialiseCurl(std::string& reason);
 
 // What a client gives each of its transfers; copied into a background request when it is posted.
 struct sTransferSettings {
-    CURLSH* share = nullptr;
-    std::string caBundle; // "" for the default
+    cCurlShare* share = nullptr; // the client's, which outlives its transfers
+    std::string caBundle;        // "" for the default
     int stallSeconds = 0;
     int connectSeconds = 0;
     int retries = 0;      // further attempts after a failure for a passing cause
@@ -101,10 +103,10 @@ private:
         size_t limit;
     };
     struct sEasyCleanup {
-        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+        void operator()(CURL* easy) const { curl().easyCleanup(easy); }
     };
     struct sListFree {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+        void operator()(curl_slist* list) const { curl().slistFreeAll(list); }
     };
 
     static size_t appendText(char* data, size_t size, size_t count, void* sink);
@@ -125,6 +127,7 @@ private:
     CURLcode result_ = CURLE_OK;
     eStop stop_ = eStop::None;
     char errorText_[CURL_ERROR_SIZE] = {};
+    std::string startFailure_; // why libcurl could not be had, when easy_ is null
 };
 
 } // namespace qv::http

@@ -1,5 +1,6 @@
 #include "core/http/download_request.h"
 
+#include "core/http/curl_api.h"
 #include "core/http/download_name.h"
 #include "core/http/http_limits.h"
 #include "core/http/text_match.h"
@@ -108,10 +109,10 @@ long cDownloadRequest::attempt(int number, std::string& reason, bool& retry) {
     transfer.prepare(args_->getString("url"), settings_);
     transfer.setMethod(args_->getByte("method"));
     transfer.followRedirects((args_->getInt("flag") & HTTP_FOLLOW_REDIRECTS) != 0);
-    curl_easy_setopt(transfer.easy(), CURLOPT_HEADERFUNCTION, &cDownloadRequest::collectHeader);
-    curl_easy_setopt(transfer.easy(), CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(transfer.easy(), CURLOPT_WRITEFUNCTION, &cDownloadRequest::writeChunk);
-    curl_easy_setopt(transfer.easy(), CURLOPT_WRITEDATA, this);
+    curl().easySetopt(transfer.easy(), CURLOPT_HEADERFUNCTION, &cDownloadRequest::collectHeader);
+    curl().easySetopt(transfer.easy(), CURLOPT_HEADERDATA, this);
+    curl().easySetopt(transfer.easy(), CURLOPT_WRITEFUNCTION, &cDownloadRequest::writeChunk);
+    curl().easySetopt(transfer.easy(), CURLOPT_WRITEDATA, this);
     const long code = transfer.perform(eSuccess::OkOrPartial, number);
     reason = transfer.failure(code, eSuccess::OkOrPartial);
     retry = !reason.empty() && transfer.transient(code);
@@ -148,7 +149,7 @@ bool cDownloadRequest::readHeaders() {
         record_.mime = args_->getString("mime");
     }
     long status = 0;
-    curl_easy_getinfo(transfer_->easy(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(transfer_->easy(), CURLINFO_RESPONSE_CODE, &status);
     if (status == 206) {
         long long first = 0;
         long long size = 0;

@@ -55,7 +55,6 @@ cHttpCURL::cHttpCURL(const char* queueName, int queueIndex)
     : queueName(queueName ? queueName : ""), queueIndex(queueIndex), stallSeconds(kDefaultStallSeconds),
       connectSeconds(kDefaultConnectSeconds), retries(kDefaultRetries), retryPauseMs(kDefaultRetryPauseMs),
       proxySet(false) {
-    initialiseCurl();
     const std::string bundle = qv::platform::environmentVariable("QVSETUP_CA_BUNDLE");
     caBundle = cString(bundle.data(), static_cast<int>(bundle.size()));
     // Tests and scripts that meet failing servers on purpose shorten the pauses.
@@ -71,7 +70,7 @@ cHttpCURL::~cHttpCURL() = default;
 
 sTransferSettings cHttpCURL::settings() const {
     sTransferSettings made;
-    made.share = share_->handle();
+    made.share = share_.get();
     made.caBundle.assign(caBundle.buffer, static_cast<size_t>(caBundle.length));
     made.stallSeconds = stallSeconds;
     made.connectSeconds = connectSeconds;

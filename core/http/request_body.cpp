@@ -1,5 +1,6 @@
 #include "core/http/request_body.h"
 
+#include "core/http/curl_api.h"
 #include "core/stream/stream.h"
 
 #include <algorithm>
@@ -21,10 +22,10 @@ void cRequestBody::onRead(tOnRead callback, void* context) {
 }
 
 void cRequestBody::attach(CURL* easy) {
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &cRequestBody::read);
-    curl_easy_setopt(easy, CURLOPT_READDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &cRequestBody::seek);
-    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    curl().easySetopt(easy, CURLOPT_READFUNCTION, &cRequestBody::read);
+    curl().easySetopt(easy, CURLOPT_READDATA, this);
+    curl().easySetopt(easy, CURLOPT_SEEKFUNCTION, &cRequestBody::seek);
+    curl().easySetopt(easy, CURLOPT_SEEKDATA, this);
 }
 
 int cRequestBody::seek(void* self, curl_off_t offset, int origin) {

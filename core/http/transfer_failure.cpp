@@ -1,5 +1,6 @@
 #include "core/http/transfer_failure.h"
 
+#include "core/http/curl_api.h"
 #include "core/http/http_limits.h"
 
 namespace qv::http {
@@ -43,7 +44,7 @@ std::string summary(CURLcode result, long redirects) {
     case CURLE_SEND_FAIL_REWIND:
         return "the request body could not be read";
     default:
-        return curl_easy_strerror(result);
+        return curl().easyStrerror(result);
     }
 }
 
