@@ -27,9 +27,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
@@ -86,7 +88,6 @@ cDlgMain::cDlgMain(QWidget* parent)
     pluginAdapter_ = new cAdapterPluginList(this);
     ui_->lst_plugins->setAdapter(pluginAdapter_);
     ui_->lst_plugins->setEnabled(false);
-    keepRowsWhole();
 
     QJsonObject strings;
     QString error;
@@ -110,7 +111,30 @@ void cDlgMain::keepRowsWhole() {
     // The list lays its rows out at its own width, whatever their least size: a row squeezed below it
     // would lay its buttons over each other. The list asks for a row's least width (with a host name of
     // the usual length kept whole), so the splitter takes the room from the product list instead.
+    // The row is measured with the words it will show in this language, not the layout's placeholders:
+    // those are in another script, narrower than some languages' words, and would open that script's
+    // font (a CJK face, large and slow to open) for a window that never shows it.
     std::unique_ptr<QWidget> probe(pluginAdapter_->createRow());
+    const auto setLongest = [&probe](const char* name, std::initializer_list<const char*> ids) {
+        auto* button = probe->findChild<QAbstractButton*>(QLatin1String(name));
+        QLabel* label = button ? nullptr : probe->findChild<QLabel*>(QLatin1String(name));
+        if (!button && !label)
+            return;
+        const QFontMetrics metrics = button ? button->fontMetrics() : label->fontMetrics();
+        QString longest;
+        for (const char* id : ids) {
+            const QString text = qv::ui::languageText(id);
+            if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(longest))
+                longest = text;
+        }
+        if (button)
+            button->setText(longest);
+        else
+            label->setText(longest);
+    };
+    setLongest("txt_state", {"IDS_NOT_INSTALLED", "IDS_INSTALLED", "IDS_HOST_NOT_FOUND", "IDS_WAITING"});
+    setLongest("lnk_update", {"IDS_UPDATE"});
+    setLongest("btn_install", {"IDS_INSTALL", "IDS_UNINSTALL", "IDS_CANCEL"});
     const int frame = 2 * ui_->lst_plugins->frameWidth();
     const int scrollBar = ui_->lst_plugins->verticalScrollBar()->sizeHint().width();
     ui_->lst_plugins->setMinimumWidth(probe->minimumSizeHint().width() + frame + scrollBar);
@@ -489,6 +513,7 @@ void cDlgMain::onLanguageChanged(cLanguage* /*language*/) {
     // These two do not depend on the product, so they follow the language even before one is current.
     ui_->product_lnk_moreinfo->setText(qv::ui::languageText("IDS_MORE_INFO"));
     ui_->product_txt_versions->setText(qv::ui::languageText("IDS_AVAILABLE_VERSIONS"));
+    keepRowsWhole();
     if (const cProduct* product = gQvSetup.getCurrentProduct()) {
         ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
         ui_->product_txt_desc->setText(

@@ -106,7 +106,7 @@ private:
     // is on its way, the reason and Retry when it failed.
     void showStartup();
     // Keeps the plug-in list at least as wide as a row needs, so a small window never overlaps a row's
-    // controls.
+    // controls; measured again in each language, since a row's words change with it.
     void keepRowsWhole();
     // Enables what must wait while any job runs (Clear Cache).
     void syncBusy();
