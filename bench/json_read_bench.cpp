@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "ratio_file.h"
 #include "ratio_reporter.h"
 
 #include "core/value/table.h"
@@ -269,7 +270,42 @@ bool checkLoadMemory() {
     return true;
 }
 
+// The heap the tree of the catalogue holds once read from text in memory, against RapidJSON's document of
+// the same text (its default pool allocator), each measured on its own while it is alive.
+bool checkTreeMemory() {
+    const std::string& text = catalogueText();
+    const size_t before = heapInUse();
+    cTable* table = createTable();
+    const bool ok = table->fromJson(text.data(), static_cast<int>(text.size()));
+    const double ours = static_cast<double>(heapInUse()) - static_cast<double>(before);
+    table->release();
+
+    const size_t peerBefore = heapInUse();
+    double peer = 0;
+    {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        peer = static_cast<double>(heapInUse()) - static_cast<double>(peerBefore);
+    }
+    if (!ok || peer <= 0) {
+        std::fprintf(stderr, "json_read: the tree memory of the catalogue could not be measured\n");
+        return false;
+    }
+    std::printf("json_read: the %.1f MB catalogue as a tree: qvcore %.1f MB, rapidjson's document %.1f MB "
+                "(%.2fx)\n",
+                megabytes(static_cast<double>(text.size())), megabytes(ours), megabytes(peer), ours / peer);
+    std::fflush(stdout);
+    qv::bench::appendRatioLine(
+        {"json_tree_memory", "qvcore", megabytes(ours), "rapidjson", megabytes(peer), "MB", false});
+    return true;
+}
+
 #else
+
+bool checkTreeMemory() {
+    std::printf("json_read: the tree memory check samples glibc's heap figures; skipped here\n");
+    return true;
+}
 
 bool checkLoadMemory() {
     std::printf("json_read: the loadJson memory check samples glibc's heap figures; skipped here\n");
@@ -312,6 +348,7 @@ BENCHMARK(BM_JsonReadReply_nlohmann)->Unit(benchmark::kMicrosecond);
 [[maybe_unused]] const bool kRegistered =
     qv::bench::registerCheck("json_read", checkSameTrees) &&
     qv::bench::registerCheck("json_read_memory", checkLoadMemory) &&
+    qv::bench::registerCheck("json_tree_memory", checkTreeMemory) &&
     qv::bench::registerRatio("json_read", "BM_JsonRead_qvcore", "BM_JsonRead_rapidjson") &&
     qv::bench::registerRatio("json_read", "BM_JsonRead_qvcore", "BM_JsonRead_nlohmann") &&
     qv::bench::registerRatio("json_read_reply", "BM_JsonReadReply_qvcore", "BM_JsonReadReply_rapidjson") &&

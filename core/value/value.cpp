@@ -7,6 +7,13 @@
 #include "core/value/value_string.h"
 #include "core/value/value_vector.h"
 
+#include <cstddef>
+
+// Tree memory hands out 8-byte aligned blocks.
+static_assert(alignof(sValueTable) <= 8 && alignof(sValueList) <= 8 && alignof(sValueString) <= 8 &&
+              alignof(sValueData) <= 8 && alignof(sValueVector) <= 8 && alignof(sValueDouble) <= 8 &&
+              alignof(sValueInt64) <= 8 && alignof(sKeyValue) <= 8 && alignof(std::max_align_t) >= 8);
+
 void* sValue::operator new(size_t size) {
     return qv::value::allocate(size);
 }

@@ -10,12 +10,14 @@ namespace qv::value {
 
 namespace {
 
-// 16 bytes keep every block as aligned as the heap's own.
-struct alignas(16) sHeader {
+// Blocks are 8-byte aligned, as much as anything a tree stores asks for (pointers and 64-bit numbers; see
+// sValue::operator new): a header of 16 bytes, to match the heap's own alignment, would make a tree of
+// small values a fifth larger.
+struct sHeader {
     cArena* arena; // null for a heap block
 };
 constexpr size_t kHeader = sizeof(sHeader);
-static_assert(kHeader == 16);
+static_assert(kHeader == 8);
 
 // The first chunk shares one allocation with the arena itself; later chunks double up to the largest.
 constexpr size_t kFirstChunk = 16 * 1024;

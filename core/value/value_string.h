@@ -8,6 +8,13 @@ public:
     static constexpr eValueType kValueType = eValueType::String;
 
     int size = 0;
+
+private:
+    // The text lives in this value's own allocation, right after it. Kept here, in the room the
+    // pointer's alignment leaves after size, rather than last: a string value takes 40 bytes, not 48.
+    bool inlineText_ = false;
+
+public:
     char* text = nullptr; // owned, zero-terminated; null while never set
 
     explicit sValueString(sValue* parent = nullptr);
@@ -29,6 +36,5 @@ public:
 
 private:
     void freeText();
-
-    bool inlineText_ = false; // text lives in this value's own allocation, right after it
 };
+static_assert(sizeof(sValueString) <= 40 || sizeof(void*) != 8);
