@@ -48,6 +48,15 @@ int hexUnit(const unsigned char* p) {
     return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
+// The bytes of four at p that a failing \u escape consumes: up to and including its first non-hex digit,
+// as a byte-by-byte read takes them, so that where the window happens to end changes nothing.
+int badUnitLength(const unsigned char* p) {
+    int n = 0;
+    while (n < 3 && hexValue(p[n]) >= 0)
+        ++n;
+    return n + 1;
+}
+
 // One 16-bit unit in UTF-8 at out; a surrogate half on its own takes three bytes. Returns the count.
 int encodeUnit(char* out, unsigned unit) {
     if (unit < 0x80) {
@@ -102,6 +111,23 @@ const unsigned char* plainRun(const unsigned char* p, const unsigned char* limit
         ++p;
     return p;
 }
+
+// The byte each one-letter escape stands for; 0 for a letter that is no escape.
+constexpr std::array<char, 256> kEscaped = [] {
+    std::array<char, 256> table{};
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['/'] = '/';
+    table['b'] = '\b';
+    table['f'] = '\f';
+    table['n'] = '\n';
+    table['r'] = '\r';
+    table['t'] = '\t';
+    return table;
+}();
+
+// Input bytes decoded per step of a string's escaped part: the room taken for their text at once.
+constexpr long kDecodeStep = 4096;
 
 } // namespace
 
@@ -406,14 +432,61 @@ bool cReader::readText() {
     for (;;) {
         if (atEnd())
             return false;
-        // Copy the run of plain bytes that lies inside the window in one step.
-        const unsigned char* start = data_ + pos_;
+        // Inside the window, runs of plain bytes and whole escapes are decoded by pointer into room
+        // taken once: the text never grows longer than its source. What reaches the window's last byte
+        // (or a pair split across the room) goes the careful way below, which refills.
+        const unsigned char* p = data_ + pos_;
         const unsigned char* limit = data_ + fill_ - 1;
-        const unsigned char* p = plainRun(start, limit);
-        if (p != start) {
-            text_.append(start, static_cast<size_t>(p - start));
-            high = 0;
+        if (limit - p > kDecodeStep)
+            limit = p + kDecodeStep;
+        char* const room = text_.room(static_cast<size_t>(limit - p));
+        char* out = room;
+        for (;;) {
+            const unsigned char* run = plainRun(p, limit);
+            if (run != p) {
+                std::memcpy(out, p, static_cast<size_t>(run - p));
+                out += run - p;
+                high = 0;
+                p = run;
+            }
+            if (p == limit || *p != '\\' || limit - p < 6)
+                break;
+            const int escape = p[1];
+            // A bad escape fails the text having consumed what the careful way would have, so that a list
+            // dropping the string goes on from the same byte.
+            if (escape != 'u') {
+                const char plain = kEscaped[static_cast<unsigned char>(escape)];
+                if (plain == 0) {
+                    pos_ = static_cast<int>(p + 2 - data_);
+                    return false;
+                }
+                *out++ = plain;
+                high = 0;
+                p += 2;
+                continue;
+            }
+            const int unit = hexUnit(p + 2);
+            if (unit < 0) {
+                pos_ = static_cast<int>(p + 2 + badUnitLength(p + 2) - data_);
+                return false;
+            }
+            const auto u = static_cast<unsigned>(unit);
+            if (high && u >= 0xDC00 && u <= 0xDFFF) {
+                // The high half's three bytes may already lie in the text before this room.
+                if (out - room < 3)
+                    break;
+                out -= 3;
+                encodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                out += 4;
+                high = 0;
+            } else {
+                textHasZero_ |= u == 0;
+                out += encodeUnit(out, u);
+                high = u >= 0xD800 && u <= 0xDBFF ? u : 0;
+            }
+            p += 6;
         }
+        text_.commit(static_cast<size_t>(out - room));
         pos_ = static_cast<int>(p - data_);
         const int c = take();
         if (c == '"') {
@@ -432,61 +505,41 @@ bool cReader::readText() {
         const int escape = take();
         const unsigned pendingHigh = high;
         high = 0;
-        switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-            text_.push(static_cast<char>(escape));
-            break;
-        case 'b':
-            text_.push('\b');
-            break;
-        case 'f':
-            text_.push('\f');
-            break;
-        case 'n':
-            text_.push('\n');
-            break;
-        case 'r':
-            text_.push('\r');
-            break;
-        case 't':
-            text_.push('\t');
-            break;
-        case 'u': {
-            int unit;
-            if (fill_ - pos_ > 4) {
-                // All four digits lie inside the window (and the byte after them, so no refill is due).
-                unit = hexUnit(data_ + pos_);
-                pos_ += 4;
-            } else {
-                unit = 0;
-                for (int i = 0; i < 4 && unit >= 0; ++i) {
-                    if (atEnd())
-                        return false;
-                    const int digit = hexValue(take());
-                    unit = digit < 0 ? -1 : unit << 4 | digit;
-                }
-            }
-            if (unit < 0)
+        if (escape != 'u') {
+            const char plain = kEscaped[static_cast<unsigned char>(escape)];
+            if (plain == 0)
                 return false;
-            const auto u = static_cast<unsigned>(unit);
-            textHasZero_ |= u == 0;
-            if (pendingHigh && u >= 0xDC00 && u <= 0xDFFF) {
-                // A high and a low half make one character: its four-byte form replaces the three bytes
-                // the high half was given on its own.
-                text_.drop(3);
-                encodePoint(text_.room(4), 0x10000 + ((pendingHigh - 0xD800) << 10) + (u - 0xDC00));
-                text_.commit(4);
-            } else {
-                text_.commit(static_cast<size_t>(encodeUnit(text_.room(3), u)));
-                if (u >= 0xD800 && u <= 0xDBFF)
-                    high = u;
-            }
-            break;
+            text_.push(plain);
+            continue;
         }
-        default:
+        int unit;
+        if (fill_ - pos_ > 4) {
+            // All four digits lie inside the window (and the byte after them, so no refill is due).
+            unit = hexUnit(data_ + pos_);
+            pos_ += unit < 0 ? badUnitLength(data_ + pos_) : 4;
+        } else {
+            unit = 0;
+            for (int i = 0; i < 4 && unit >= 0; ++i) {
+                if (atEnd())
+                    return false;
+                const int digit = hexValue(take());
+                unit = digit < 0 ? -1 : unit << 4 | digit;
+            }
+        }
+        if (unit < 0)
             return false;
+        const auto u = static_cast<unsigned>(unit);
+        textHasZero_ |= u == 0;
+        if (pendingHigh && u >= 0xDC00 && u <= 0xDFFF) {
+            // A high and a low half make one character: its four-byte form replaces the three bytes
+            // the high half was given on its own.
+            text_.drop(3);
+            encodePoint(text_.room(4), 0x10000 + ((pendingHigh - 0xD800) << 10) + (u - 0xDC00));
+            text_.commit(4);
+        } else {
+            text_.commit(static_cast<size_t>(encodeUnit(text_.room(3), u)));
+            if (u >= 0xD800 && u <= 0xDBFF)
+                high = u;
         }
     }
 }

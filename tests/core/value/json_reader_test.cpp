@@ -72,6 +72,9 @@ TEST(JsonReaderTest, AcceptedForms) {
         {"number then letter drops the item", "{\"x\":[5a]}", "{\"x\":[]}"},
         {"escaped zero ends a text", "{\"a\\u0000b\":\"c\\u0000d\"}", "{\"a\":\"c\"}"},
         {"raw control bytes pass", std::string("{\"a\":\"\x01\x7f\"}"), "{\"a\":\"\\u0001\x7f\"}"},
+        // A bad \u escape consumes up to its first non-hex digit, here the closing quote, however many
+        // bytes follow it.
+        {"bad hex drops the item", "{\"x\":[\"\\u0\"]}        ", "{\"x\":[]}"},
     };
     for (const Case& c : cases) {
         const sRead read = readText(c.text);
@@ -103,6 +106,7 @@ TEST(JsonReaderTest, RefusedFormsEmptyTheTarget) {
         {"unknown escape", "{\"a\":\"\\q\"}"},
         {"bad hex", "{\"a\":\"\\u12G4\"}"},
         {"short hex", "{\"a\":\"\\u12\"}"},
+        {"bad hex then more items", "{\"x\":[\"\\u0\",1]}        "},
         {"unterminated text", "{\"a\":\"abc"},
         {"unquoted key", "{a:1}"},
         {"missing colon", "{\"a\" 1}"},
