@@ -1,5 +1,7 @@
 #include "core/stream/stream_memory.h"
 
+#include "core/stream/stream_room.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,15 @@ public:
         position_ += n;
         return n;
     }
+
+    // See qv::stream::takeRoom and keepRoom.
+    char* room(int n, int& available) {
+        if (!owned_ || makeRoom(n) < n)
+            return nullptr;
+        available = capacity_ - position_;
+        return buffer_ + position_;
+    }
+    void keep(int n) { advance(n); }
 
     int write(const void* data, int n) override {
         n = makeRoom(n);
@@ -167,6 +178,20 @@ private:
 };
 
 } // namespace
+
+namespace qv::stream {
+
+char* takeRoom(cStream* stream, int n, int& available) {
+    auto* memory = dynamic_cast<cStreamMemoryImp*>(stream);
+    return memory ? memory->room(n, available) : nullptr;
+}
+
+void keepRoom(cStream* stream, int n) {
+    if (auto* memory = dynamic_cast<cStreamMemoryImp*>(stream); memory && n > 0)
+        memory->keep(n);
+}
+
+} // namespace qv::stream
 
 cStreamMemory* createMemoryStream() {
     return new cStreamMemoryImp();

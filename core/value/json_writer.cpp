@@ -2,6 +2,7 @@
 
 #include "core/base/ascii.h"
 #include "core/stream/stream.h"
+#include "core/stream/stream_room.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
@@ -76,28 +77,61 @@ T element(const void* elements, int i) {
 
 } // namespace
 
-void cWriter::flush() {
+// Room in a memory stream is asked for a token at a time: the stream grows by doubling, so a small text
+// leaves it small and a large one costs few steps.
+cWriter::cWriter(cStream* stream) : stream_(stream), buffer_(local_), capacity_(kBufferSize) {
+    int available = 0;
+    if (char* room = qv::stream::takeRoom(stream, kTokenRoom, available)) {
+        direct_ = true;
+        buffer_ = room;
+        capacity_ = available;
+    }
+}
+
+void cWriter::flush(int n) {
+    if (direct_) {
+        qv::stream::keepRoom(stream_, used_);
+        accepted_ += used_;
+        used_ = 0;
+        int available = 0;
+        if (char* room = qv::stream::takeRoom(stream_, n > kTokenRoom ? n : kTokenRoom, available)) {
+            buffer_ = room;
+            capacity_ = available;
+            return;
+        }
+        // The stream cannot grow that far (2 GiB): what follows goes through writes, which say so.
+        direct_ = false;
+        buffer_ = local_;
+        capacity_ = kBufferSize;
+        return;
+    }
     if (used_ > 0 && stream_)
         accepted_ += stream_->write(buffer_, used_);
     used_ = 0;
 }
 
 int cWriter::finish() {
-    flush();
+    if (direct_) {
+        qv::stream::keepRoom(stream_, used_);
+        accepted_ += used_;
+        used_ = 0;
+        return accepted_;
+    }
+    flush(0);
     return accepted_;
 }
 
 void cWriter::reserveToken() {
-    if (used_ > kBufferSize - kTokenRoom)
-        flush();
+    if (used_ > capacity_ - kTokenRoom)
+        flush(kTokenRoom);
 }
 
 void cWriter::put(const char* text, int n) {
     if (n <= 0)
         return;
-    if (n > kBufferSize - used_) {
-        flush();
-        if (n > kBufferSize) {
+    if (n > capacity_ - used_) {
+        flush(n);
+        if (n > capacity_ - used_) {
             if (stream_)
                 accepted_ += stream_->write(text, n);
             return;
@@ -108,16 +142,16 @@ void cWriter::put(const char* text, int n) {
 }
 
 void cWriter::put(char c) {
-    if (used_ == kBufferSize)
-        flush();
+    if (used_ == capacity_)
+        flush(1);
     buffer_[used_++] = c;
 }
 
 void cWriter::spaces(int n) {
     while (n > 0) {
-        if (used_ == kBufferSize)
-            flush();
-        const int k = n < kBufferSize - used_ ? n : kBufferSize - used_;
+        if (used_ == capacity_)
+            flush(n);
+        const int k = n < capacity_ - used_ ? n : capacity_ - used_;
         std::memset(buffer_ + used_, ' ', static_cast<size_t>(k));
         used_ += k;
         n -= k;
@@ -140,7 +174,7 @@ void cWriter::escaped(unsigned char c) {
 void cWriter::string(const char* text, int n) {
     // Most texts need no escape and fit the buffer: written with one room check.
     const char* plain = plainEnd(text, text + n);
-    if (plain == text + n && n <= kBufferSize - 2 - used_) {
+    if (plain == text + n && n <= capacity_ - 2 - used_) {
         buffer_[used_++] = '"';
         std::memcpy(buffer_ + used_, text, static_cast<size_t>(n));
         used_ += n;
@@ -163,24 +197,30 @@ void cWriter::string(const char* text, int n) {
 }
 
 // Keys are short and end at their terminator: copied in the one pass that finds their end, rather than
-// measured first and scanned again.
+// measured first and scanned again, a step of bytes at a time into room checked once per step.
 void cWriter::key(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     put('"');
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (kEscape[*p]) {
-            escaped(*p);
+    for (;;) {
+        if (used_ > capacity_ - kTokenRoom)
+            flush(kTokenRoom);
+        char* out = buffer_ + used_;
+        char* const stop = out + (kTokenRoom - 8);
+        while (out < stop && !kEscape[*p])
+            *out++ = static_cast<char>(*p++);
+        used_ = static_cast<int>(out - buffer_);
+        if (out == stop)
             continue;
-        }
-        if (used_ == kBufferSize)
-            flush();
-        buffer_[used_++] = static_cast<char>(*p);
+        if (*p == 0)
+            break;
+        escaped(*p++);
     }
     put('"');
 }
 
 void cWriter::integer(long long n) {
     reserveToken();
-    used_ = static_cast<int>(std::to_chars(buffer_ + used_, buffer_ + kBufferSize, n).ptr - buffer_);
+    used_ = static_cast<int>(std::to_chars(buffer_ + used_, buffer_ + capacity_, n).ptr - buffer_);
 }
 
 // Six significant digits in the shortest of fixed or exponent form, exactly as printf's "%g" in the C
@@ -192,15 +232,14 @@ void cWriter::real(double d) {
     }
     reserveToken();
     used_ = static_cast<int>(
-        std::to_chars(buffer_ + used_, buffer_ + kBufferSize, d, std::chars_format::general, 6).ptr -
-        buffer_);
+        std::to_chars(buffer_ + used_, buffer_ + capacity_, d, std::chars_format::general, 6).ptr - buffer_);
 }
 
 void cWriter::data(const unsigned char* bytes, int n) {
     put('"');
     for (int i = 0; i < n; ++i) {
-        if (used_ > kBufferSize - 2)
-            flush();
+        if (used_ > capacity_ - 2)
+            flush(2);
         buffer_[used_++] = qv::ascii::kLowerHex[bytes[i] >> 4];
         buffer_[used_++] = qv::ascii::kLowerHex[bytes[i] & 15];
     }

@@ -11,11 +11,12 @@ class sValue;
 namespace qv::json {
 
 // Collects the text in a local buffer and hands it to the stream in large blocks, since the stream
-// behind it may be a file or a virtual memory stream for which per-token calls would dominate.
-// One writer serves one top-level call on one thread.
+// behind it may be a file or a virtual memory stream for which per-token calls would dominate. Into a
+// memory stream of its own buffer, it writes straight into that buffer instead, so the text is not
+// copied a second time. One writer serves one top-level call on one thread.
 class cWriter {
 public:
-    explicit cWriter(cStream* stream) : stream_(stream) {}
+    explicit cWriter(cStream* stream);
     cWriter(const cWriter&) = delete;
     cWriter& operator=(const cWriter&) = delete;
 
@@ -33,7 +34,9 @@ private:
     // The longest single token written without a room check (a number or an escape).
     static constexpr int kTokenRoom = 64;
 
-    void flush();
+    // Hands over what is buffered and makes room for n more bytes where it can (in the local buffer at
+    // most its size).
+    void flush(int n);
     void reserveToken();
     void put(const char* text, int n);
     void put(char c);
@@ -49,9 +52,13 @@ private:
     void real(double d);
 
     cStream* stream_;
+    // Where the text goes: local_, or room in the memory stream's own buffer (direct_).
+    char* buffer_;
+    int capacity_;
     int used_ = 0;
     int accepted_ = 0;
-    char buffer_[kBufferSize];
+    bool direct_ = false;
+    char local_[kBufferSize];
 };
 
 } // namespace qv::json

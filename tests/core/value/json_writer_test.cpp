@@ -160,6 +160,31 @@ TEST(JsonWriterTest, LargeTextsPassTheWritersBuffer) {
     EXPECT_EQ(std::string(stream->getBuffer(), expectedStart.size()), expectedStart);
 }
 
+// The text lands where the stream stands, as one write of it would: over what follows, past the end, and
+// cut at the end of a caller's buffer.
+TEST(JsonWriterTest, WritesAtTheStreamsPosition) {
+    tTable table(createTable());
+    table->addString("k", "value");
+    const std::string json = "{\"k\":\"value\"}";
+    std::unique_ptr<cStreamMemory, cStreamRelease> stream(createMemoryStream());
+    const std::string before = "0123456789abcdefghij";
+    stream->write(before.data(), static_cast<int>(before.size()));
+    stream->seek(2, 0);
+    EXPECT_EQ(table->writeJson(stream.get()), 13);
+    EXPECT_EQ(stream->tell(), 15);
+    EXPECT_EQ(std::string(stream->getBuffer(), static_cast<size_t>(stream->getSize())),
+              "01" + json + "fghij");
+    stream->seek(25, 0);
+    EXPECT_EQ(table->writeJson(stream.get()), 13);
+    EXPECT_EQ(std::string(stream->getBuffer(), static_cast<size_t>(stream->getSize())),
+              "01" + json + "fghij" + std::string(5, '\0') + json);
+
+    char fixed[8];
+    std::unique_ptr<cStreamMemory, cStreamRelease> caller(createMemoryStreamFromBuffer(fixed, sizeof fixed));
+    EXPECT_EQ(table->writeJson(caller.get()), 8);
+    EXPECT_EQ(std::string(fixed, sizeof fixed), json.substr(0, 8));
+}
+
 TEST(JsonWriterTest, SaveJsonWritesTheFile) {
     cTempDir dir;
     tTable table(createTable());
