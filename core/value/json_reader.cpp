@@ -235,10 +235,7 @@ void cReader::refill() {
     pos_ = 1;
 }
 
-int cReader::skipSpace() {
-    // Compact text has no space between tokens: the next byte is usually the answer.
-    if (pos_ < fill_ - 1 && !isSpace(data_[pos_]))
-        return data_[pos_++];
+int cReader::skipSpaceSlowly() {
     for (;;) {
         if (atEnd())
             return kEnd;
@@ -290,6 +287,11 @@ void cReader::install(cTable& table, sLevel& level) {
     auto& pending = level.entries;
     const char* keys = level.keys.data();
     auto before = [keys](const sLevel::sPendingEntry& a, const sLevel::sPendingEntry& b) {
+        // Keys mostly differ in their first byte (each ends with its terminator, so one is always there).
+        const auto a0 = static_cast<unsigned char>(keys[a.keyOffset]);
+        const auto b0 = static_cast<unsigned char>(keys[b.keyOffset]);
+        if (a0 != b0)
+            return a0 < b0;
         const int n = a.keyLength < b.keyLength ? a.keyLength : b.keyLength;
         const int c = std::memcmp(keys + a.keyOffset, keys + b.keyOffset, static_cast<size_t>(n));
         return c != 0 ? c < 0 : a.keyLength < b.keyLength;
@@ -552,7 +554,39 @@ sValue* cReader::readString(sValue* parent) {
     return sValueString::createWithText(parent, textData_, textLength());
 }
 
+// An Int when the number fits 32 bits, else an Int64.
+static sValue* makeInteger(sValue* parent, int64_t n) {
+    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+        auto* value = new sValueInt(parent);
+        value->value = static_cast<int32_t>(n);
+        return value;
+    }
+    auto* value = new sValueInt64(parent);
+    value->value = n;
+    return value;
+}
+
 sValue* cReader::readNumber(sValue* parent) {
+    {
+        // Most numbers are short integers that lie inside the window with their delimiter: read by
+        // pointer. Anything else (a fraction, an exponent, a leading zero before a digit, 19 digits or
+        // more, the window's end) takes the general way below, from the same byte.
+        const unsigned char* const first = data_ + pos_;
+        const unsigned char* const last = data_ + fill_ - 1;
+        const bool negative = first < last && *first == '-';
+        const unsigned char* const digits = first + (negative ? 1 : 0);
+        const unsigned char* p = digits;
+        uint64_t n = 0;
+        while (p < last && p - digits < 18 && isDigit(*p)) {
+            n = n * 10 + static_cast<uint64_t>(*p - '0');
+            ++p;
+        }
+        if (p > digits && p < last && isDelimiter(*p) && (*digits != '0' || p - digits == 1)) {
+            pos_ = static_cast<int>(p - data_);
+            const auto magnitude = static_cast<int64_t>(n);
+            return makeInteger(parent, negative ? -magnitude : magnitude);
+        }
+    }
     char kept[kNumberKept + 1];
     int used = 0;
     bool real = false;
@@ -631,14 +665,7 @@ sValue* cReader::readNumber(sValue* parent) {
     const auto result = std::from_chars(kept, kept + used, n);
     if (result.ec == std::errc::result_out_of_range)
         n = kept[0] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-        auto* value = new sValueInt(parent);
-        value->value = static_cast<int32_t>(n);
-        return value;
-    }
-    auto* value = new sValueInt64(parent);
-    value->value = n;
-    return value;
+    return makeInteger(parent, n);
 }
 
 sValue* cReader::readList(sValue* parent, int depth) {

@@ -56,7 +56,19 @@ private:
         return c;
     }
     void stepBack() { --pos_; }
-    int skipSpace();
+    // The next byte that is no whitespace, or kEnd. Compact text has no space between tokens, so the
+    // next byte is usually the answer; it is taken here, where the callers can inline it.
+    int skipSpace() {
+        if (pos_ < fill_ - 1) {
+            const int c = data_[pos_];
+            if (c > ' ' || (c != ' ' && (c < '\t' || c > '\r'))) {
+                ++pos_;
+                return c;
+            }
+        }
+        return skipSpaceSlowly();
+    }
+    int skipSpaceSlowly();
 
     bool readObject(cTable& table, sValue* owner, int depth);
     sValue* readValue(sValue* parent, int depth);
