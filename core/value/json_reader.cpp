@@ -96,7 +96,7 @@ inline uint64_t matches(uint64_t word, unsigned char byte) {
 
 // The end of the run of bytes from p that need no attention inside a string (not a quote, a backslash
 // or a zero byte, which ends the text), stopping at limit.
-const unsigned char* plainRun(const unsigned char* p, const unsigned char* limit) {
+inline const unsigned char* plainRun(const unsigned char* p, const unsigned char* limit) {
     if constexpr (std::endian::native == std::endian::little) {
         while (limit - p >= 8) {
             uint64_t word;
@@ -428,6 +428,9 @@ bool cReader::readText() {
         pos_ = static_cast<int>(end - data_) + 1;
         return true;
     }
+    // The plain start is not looked at again.
+    text_.append(first, static_cast<size_t>(end - first));
+    pos_ = static_cast<int>(end - data_);
     // The high half of a surrogate pair whose escape was the last thing read, still waiting for its low
     // half; 0 when there is none.
     unsigned high = 0;
@@ -444,12 +447,15 @@ bool cReader::readText() {
         char* const room = text_.room(static_cast<size_t>(limit - p));
         char* out = room;
         for (;;) {
-            const unsigned char* run = plainRun(p, limit);
-            if (run != p) {
-                std::memcpy(out, p, static_cast<size_t>(run - p));
-                out += run - p;
-                high = 0;
-                p = run;
+            // Escapes often follow each other (text in another script): no run to look for then.
+            if (p < limit && *p != '\\') {
+                const unsigned char* run = plainRun(p, limit);
+                if (run != p) {
+                    std::memcpy(out, p, static_cast<size_t>(run - p));
+                    out += run - p;
+                    high = 0;
+                    p = run;
+                }
             }
             if (p == limit || *p != '\\' || limit - p < 6)
                 break;
