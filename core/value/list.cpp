@@ -37,6 +37,7 @@ cList::cList(const cList& other) : cList(nullptr) {
 }
 
 cList::~cList() {
+    const qv::value::cFreeingScope freeing;
     clear();
     qv::value::deallocate(items);
 }

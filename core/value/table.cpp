@@ -76,6 +76,7 @@ cTable::cTable(const cTable& other) : cTable() {
 }
 
 cTable::~cTable() {
+    const qv::value::cFreeingScope freeing;
     clear();
     if (cache)
         cache->release();

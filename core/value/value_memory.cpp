@@ -38,6 +38,23 @@ constexpr int64_t kBias = int64_t{1} << 48;
 
 QV_TLS_FAST thread_local cArena* tCurrent = nullptr;
 
+// Blocks freed under a cFreeingScope, not yet given back: all of one arena.
+struct sFreeing {
+    cArena* arena;
+    int64_t blocks;
+    int scopes;
+};
+QV_TLS_FAST thread_local sFreeing tFreeing = {nullptr, 0, 0};
+
+void giveBackFreed() {
+    cArena* const arena = tFreeing.arena;
+    const int64_t blocks = tFreeing.blocks;
+    tFreeing.arena = nullptr;
+    tFreeing.blocks = 0;
+    if (arena)
+        arena->drop(blocks);
+}
+
 void* checked(void* block) {
     if (!block)
         std::abort();
@@ -139,8 +156,8 @@ void cArena::finish() {
     release(live_.fetch_add(taken_ - kBias, std::memory_order_acq_rel) + taken_ - kBias);
 }
 
-void cArena::drop() {
-    release(live_.fetch_sub(1, std::memory_order_acq_rel) - 1);
+void cArena::drop(int64_t blocks) {
+    release(live_.fetch_sub(blocks, std::memory_order_acq_rel) - blocks);
 }
 
 void cArena::release(int64_t remaining) {
@@ -148,6 +165,15 @@ void cArena::release(int64_t remaining) {
         return;
     this->~cArena();
     putSpare(this);
+}
+
+cFreeingScope::cFreeingScope() {
+    ++tFreeing.scopes;
+}
+
+cFreeingScope::~cFreeingScope() {
+    if (--tFreeing.scopes == 0)
+        giveBackFreed();
 }
 
 cArenaScope::cArenaScope(cArena* arena) : previous_(tCurrent) {
@@ -174,10 +200,20 @@ void deallocate(void* block) {
     if (!block)
         return;
     sHeader* header = headerOf(block);
-    if (header->arena)
-        header->arena->drop();
-    else
+    cArena* const arena = header->arena;
+    if (!arena) {
         std::free(header);
+        return;
+    }
+    if (tFreeing.scopes == 0) {
+        arena->drop();
+        return;
+    }
+    if (arena != tFreeing.arena) {
+        giveBackFreed();
+        tFreeing.arena = arena;
+    }
+    ++tFreeing.blocks;
 }
 
 void* reallocate(void* block, size_t used, size_t bytes) {

@@ -28,8 +28,8 @@ public:
     void* take(size_t bytes);
     // The creator is done taking; the arena now lives as long as its last block.
     void finish();
-    // One block of the arena is freed (on any thread); the last one frees the arena.
-    void drop();
+    // Blocks of the arena are freed (on any thread); the last one frees the arena.
+    void drop(int64_t blocks = 1);
 
 private:
     cArena();
@@ -41,6 +41,18 @@ private:
     char* chunk_ = nullptr; // the chunk being filled; chunks are chained through their first word
     size_t used_ = 0;
     size_t size_ = 0;
+};
+
+// While one lives on this thread, blocks of an arena freed here are counted on the thread and given back
+// to their arena in one step (when the last scope ends, or a block of another arena comes), instead of one
+// atomic step each: freeing a tree whole costs one per arena, not one per value. The arena cannot go while
+// its blocks are counted here, since the count it holds is only ever too high.
+class cFreeingScope {
+public:
+    cFreeingScope();
+    ~cFreeingScope();
+    cFreeingScope(const cFreeingScope&) = delete;
+    cFreeingScope& operator=(const cFreeingScope&) = delete;
 };
 
 // Makes the values built on this thread come from arena for the life of the object.

@@ -1,6 +1,7 @@
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
+#include "core/value/value_string.h"
 
 #include "support/value_trees.h"
 
@@ -45,6 +46,29 @@ TEST(ValueMemoryTest, AReadTreeMayBeFreedOnAnotherThread) {
             table->remove(table->entries[0].key);
         std::thread([table] { table->release(); }).join();
     }
+}
+
+// Values of two documents mixed in one tree, and a value that outlives the tree it was read into: freeing
+// a tree counts each arena's blocks on the thread and gives them back in one step, which must neither
+// free an arena early nor leave one behind (the sanitizer builds see either).
+TEST(ValueMemoryTest, TreesOfMixedDocumentsAreFreedWhole) {
+    tTable a(createTable());
+    ASSERT_TRUE(a->fromJson(R"({"w":2,"x":[1,{"y":"z"}]})"));
+    cTable* b = createTable();
+    ASSERT_TRUE(b->fromJson(R"({"m":{"n":[3,4]},"o":"p"})"));
+    // b's "m" goes between a's own items, so that freeing a goes back and forth between the arenas; b's
+    // "o" outlives both trees.
+    sValue* moved = b->entries[0].value;
+    b->entries[0].value = nullptr;
+    a->getList("x")->addValue(moved, 1);
+    sValue* kept = b->entries[1].value;
+    b->entries[1].value = nullptr;
+    b->release();
+    EXPECT_STREQ(a->toJson(), R"({"w":2,"x":[1,{"n":[3,4]},{"y":"z"}]})");
+    a.reset();
+    ASSERT_EQ(kept->type, eValueType::String);
+    EXPECT_STREQ(static_cast<sValueString*>(kept)->getText(), "p");
+    kept->release();
 }
 
 // A table emptied key by key still holds the key block of the document it was read from; reading the
