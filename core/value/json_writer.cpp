@@ -3,6 +3,7 @@
 #include "core/base/ascii.h"
 #include "core/stream/stream.h"
 #include "core/stream/stream_room.h"
+#include "core/value/container_storage.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
@@ -67,6 +68,8 @@ const char* plainEnd(const char* p, const char* end) {
         ++p;
     return p;
 }
+
+using qv::value::kFetchAhead;
 
 template <class T>
 T element(const void* elements, int i) {
@@ -344,6 +347,10 @@ void cWriter::value(const sValue& value) {
 void cWriter::table(const cTable& table) {
     put('{');
     for (int i = 0; i < table.count; ++i) {
+        if (i + kFetchAhead < table.count) {
+            __builtin_prefetch(table.entries[i + kFetchAhead].key);
+            __builtin_prefetch(table.entries[i + kFetchAhead].value);
+        }
         if (i > 0)
             put(',');
         const sKeyValue& entry = table.entries[i];
@@ -360,6 +367,8 @@ void cWriter::table(const cTable& table) {
 void cWriter::list(const cList& list) {
     put('[');
     for (int i = 0; i < list.count; ++i) {
+        if (i + kFetchAhead < list.count)
+            __builtin_prefetch(list.items[i + kFetchAhead]);
         if (i > 0)
             put(',');
         if (list.items[i])

@@ -48,6 +48,8 @@ cList* createList() {
 
 void cList::clear() {
     for (int i = 0; i < count; ++i) {
+        if (i + qv::value::kFetchAhead < count)
+            __builtin_prefetch(items[i + qv::value::kFetchAhead]);
         if (items[i])
             items[i]->release();
     }

@@ -91,6 +91,8 @@ void cTable::clear() {
     if (cache)
         cache->reset();
     for (int i = 0; i < count; ++i) {
+        if (i + qv::value::kFetchAhead < count)
+            __builtin_prefetch(entries[i + qv::value::kFetchAhead].value);
         freeKey(entries[i].key);
         if (entries[i].value)
             entries[i].value->release();
