@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::json {
 
 namespace {
@@ -97,6 +101,21 @@ inline uint64_t matches(uint64_t word, unsigned char byte) {
 // The end of the run of bytes from p that need no attention inside a string (not a quote, a backslash
 // or a zero byte, which ends the text), stopping at limit.
 inline const unsigned char* plainRun(const unsigned char* p, const unsigned char* limit) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the instructions for it (every x86-64 does).
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (limit - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                         _mm_cmpeq_epi8(bytes, zero));
+        if (const int mask = _mm_movemask_epi8(found))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         while (limit - p >= 8) {
             uint64_t word;

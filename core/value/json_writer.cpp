@@ -19,6 +19,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::json {
 
 namespace {
@@ -55,6 +59,22 @@ inline uint64_t needsEscape(uint64_t word) {
 
 // The first byte from p on, before end, that must be escaped; end when there is none.
 const char* plainEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the instructions for it (every x86-64 does); a
+    // control byte is one that the unsigned minimum with 0x1F leaves unchanged.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+        if (const int mask = _mm_movemask_epi8(found))
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             uint64_t word;
