@@ -209,37 +209,11 @@ struct cReader::sScratch {
     bool busy = false;
 };
 
-namespace {
-
-// This thread's scratch (a cReader::sScratch), reached without a lookup call on every document: made at
-// the thread's first document and freed by tScratchOwner when the thread ends. A document read while the
-// thread's objects are destroyed, after the owner went, brings a scratch of its own.
-QV_TLS_FAST thread_local void* tScratch = nullptr;
-QV_TLS_FAST thread_local bool tScratchClosed = false;
-
-struct sScratchOwner {
-    void (*free)(void*) = nullptr;
-    ~sScratchOwner() {
-        if (free)
-            free(tScratch);
-        tScratch = nullptr;
-        tScratchClosed = true;
-    }
-};
-thread_local sScratchOwner tScratchOwner;
-
-} // namespace
-
 cReader::sScratch* cReader::acquireScratch() {
-    auto* scratch = static_cast<sScratch*>(tScratch);
-    if (!scratch && !tScratchClosed) {
-        scratch = new sScratch();
-        tScratch = scratch;
-        tScratchOwner.free = [](void* made) { delete static_cast<sScratch*>(made); };
-    }
-    if (scratch && !scratch->busy) {
-        scratch->busy = true;
-        return scratch;
+    thread_local sScratch threadScratch;
+    if (!threadScratch.busy) {
+        threadScratch.busy = true;
+        return &threadScratch;
     }
     ownScratch_ = std::make_unique<sScratch>();
     return ownScratch_.get();

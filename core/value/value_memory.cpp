@@ -28,7 +28,14 @@ constexpr size_t kLargestPiece = 16 * 1024;
 // zero; the creator's drop takes the bias away again.
 constexpr int64_t kBias = int64_t{1} << 48;
 
-// Read on every value allocation.
+// Read on every value allocation; the initial-exec model spares the library a lookup call per read
+// (the library is loaded with the program, never opened later).
+#if defined(__GNUC__) && !defined(_WIN32)
+#define QV_TLS_FAST __attribute__((tls_model("initial-exec")))
+#else
+#define QV_TLS_FAST
+#endif
+
 QV_TLS_FAST thread_local cArena* tCurrent = nullptr;
 
 // Blocks freed under a cFreeingScope, not yet given back: all of one arena.

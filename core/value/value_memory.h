@@ -14,15 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// For thread-local variables read on every value or document: the initial-exec model spares the library
-// a lookup call per read (the library is loaded with the program, never opened later). Only for
-// variables without a destructor.
-#if defined(__GNUC__) && !defined(_WIN32)
-#define QV_TLS_FAST __attribute__((tls_model("initial-exec")))
-#else
-#define QV_TLS_FAST
-#endif
-
 namespace qv::value {
 
 class cArena {
