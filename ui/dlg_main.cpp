@@ -116,21 +116,18 @@ void cDlgMain::keepRowsWhole() {
     // font (a CJK face, large and slow to open) for a window that never shows it.
     std::unique_ptr<QWidget> probe(pluginAdapter_->createRow());
     const auto setLongest = [&probe](const char* name, std::initializer_list<const char*> ids) {
-        auto* button = probe->findChild<QAbstractButton*>(QLatin1String(name));
-        QLabel* label = button ? nullptr : probe->findChild<QLabel*>(QLatin1String(name));
-        if (!button && !label)
+        QWidget* const widget = probe->findChild<QWidget*>(QLatin1String(name));
+        if (!widget)
             return;
-        const QFontMetrics metrics = button ? button->fontMetrics() : label->fontMetrics();
+        const QFontMetrics metrics = widget->fontMetrics();
         QString longest;
         for (const char* id : ids) {
             const QString text = qv::ui::languageText(id);
             if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(longest))
                 longest = text;
         }
-        if (button)
-            button->setText(longest);
-        else
-            label->setText(longest);
+        // Labels and buttons alike carry their words in the "text" property.
+        widget->setProperty("text", longest);
     };
     setLongest("txt_state", {"IDS_NOT_INSTALLED", "IDS_INSTALLED", "IDS_HOST_NOT_FOUND", "IDS_WAITING"});
     setLongest("lnk_update", {"IDS_UPDATE"});

@@ -13,13 +13,12 @@ bool gLoaded = false;
 
 #if defined(QV_CURL_LIBRARY_NAME)
 
-// Fills one entry from the library; false when it lacks the function.
+// Fills one entry from the library; the first function it lacks is named in missing.
 template <class tFunction>
-bool bind(void* library, tFunction& entry, const char* name, std::string& missing) {
+void bind(void* library, tFunction& entry, const char* name, std::string& missing) {
     entry = reinterpret_cast<tFunction>(qv::platform::librarySymbol(library, name));
     if (!entry && missing.empty())
         missing = name;
-    return entry != nullptr;
 }
 
 bool fill(std::string& reason) {

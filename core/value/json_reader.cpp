@@ -86,6 +86,20 @@ void encodePoint(char* out, unsigned point) {
     out[3] = static_cast<char>(0x80 | (point & 0x3F));
 }
 
+// Writes the UTF-8 form of one escaped unit at out and returns its end. A low half right after a high one
+// (high, whose three bytes end at out) makes one four-byte character in their place. high becomes the
+// high half now waiting for its low one, or 0.
+inline char* putUnit(char* out, unsigned unit, unsigned& high) {
+    if (high && unit >= 0xDC00 && unit <= 0xDFFF) {
+        out -= 3;
+        encodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+        high = 0;
+        return out + 4;
+    }
+    high = unit >= 0xD800 && unit <= 0xDBFF ? unit : 0;
+    return out + encodeUnit(out, unit);
+}
+
 using tValue = std::unique_ptr<sValue, sValueRelease>;
 
 // Bytes of a 64-bit word that equal byte get their high bit set in the result; the lowest set bit
@@ -189,7 +203,6 @@ public:
         *room(1) = c;
         ++size_;
     }
-    void drop(size_t n) { size_ -= n; }
     const char* data() const { return data_; }
     size_t size() const { return size_; }
 
@@ -497,20 +510,9 @@ bool cReader::readText() {
                 pos_ = static_cast<int>(p + 2 + badUnitLength(p + 2) - data_);
                 return false;
             }
-            const auto u = static_cast<unsigned>(unit);
-            if (high && u >= 0xDC00 && u <= 0xDFFF) {
-                // The high half's three bytes may already lie in the text before this room.
-                if (out - room < 3)
-                    break;
-                out -= 3;
-                encodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
-                out += 4;
-                high = 0;
-            } else {
-                textHasZero_ |= u == 0;
-                out += encodeUnit(out, u);
-                high = u >= 0xD800 && u <= 0xDBFF ? u : 0;
-            }
+            // A high half's three bytes lie right before out, in this room or in the text before it.
+            textHasZero_ |= unit == 0;
+            out = putUnit(out, static_cast<unsigned>(unit), high);
             p += 6;
         }
         text_.commit(static_cast<size_t>(out - room));
@@ -530,13 +532,12 @@ bool cReader::readText() {
         if (atEnd())
             return false;
         const int escape = take();
-        const unsigned pendingHigh = high;
-        high = 0;
         if (escape != 'u') {
             const char plain = kEscaped[static_cast<unsigned char>(escape)];
             if (plain == 0)
                 return false;
             text_.push(plain);
+            high = 0;
             continue;
         }
         int unit;
@@ -555,19 +556,9 @@ bool cReader::readText() {
         }
         if (unit < 0)
             return false;
-        const auto u = static_cast<unsigned>(unit);
-        textHasZero_ |= u == 0;
-        if (pendingHigh && u >= 0xDC00 && u <= 0xDFFF) {
-            // A high and a low half make one character: its four-byte form replaces the three bytes
-            // the high half was given on its own.
-            text_.drop(3);
-            encodePoint(text_.room(4), 0x10000 + ((pendingHigh - 0xD800) << 10) + (u - 0xDC00));
-            text_.commit(4);
-        } else {
-            text_.commit(static_cast<size_t>(encodeUnit(text_.room(3), u)));
-            if (u >= 0xD800 && u <= 0xDBFF)
-                high = u;
-        }
+        textHasZero_ |= unit == 0;
+        char* const at = text_.room(3);
+        text_.commit(static_cast<size_t>(putUnit(at, static_cast<unsigned>(unit), high) - at));
     }
 }
 

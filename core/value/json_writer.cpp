@@ -111,11 +111,15 @@ cWriter::cWriter(cStream* stream) : stream_(stream), buffer_(local_), capacity_(
     }
 }
 
+void cWriter::keepDirect() {
+    qv::stream::keepRoom(stream_, used_);
+    accepted_ += used_;
+    used_ = 0;
+}
+
 void cWriter::flush(int n) {
     if (direct_) {
-        qv::stream::keepRoom(stream_, used_);
-        accepted_ += used_;
-        used_ = 0;
+        keepDirect();
         int available = 0;
         if (char* room = qv::stream::takeRoom(stream_, n > kTokenRoom ? n : kTokenRoom, available)) {
             buffer_ = room;
@@ -134,13 +138,10 @@ void cWriter::flush(int n) {
 }
 
 int cWriter::finish() {
-    if (direct_) {
-        qv::stream::keepRoom(stream_, used_);
-        accepted_ += used_;
-        used_ = 0;
-        return accepted_;
-    }
-    flush(0);
+    if (direct_)
+        keepDirect();
+    else
+        flush(0);
     return accepted_;
 }
 

@@ -37,6 +37,8 @@ private:
     // Hands over what is buffered and makes room for n more bytes where it can (in the local buffer at
     // most its size).
     void flush(int n);
+    // Keeps what was written into the memory stream's room.
+    void keepDirect();
     void reserveToken();
     void put(const char* text, int n);
     void put(char c);
