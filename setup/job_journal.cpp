@@ -51,18 +51,20 @@ bool isEmptyFolder(const cString& path) {
     return entries.count == 0;
 }
 
+// Windows may still hold a file or folder another handle is on (a folder just emptied lingers until
+// every handle on it is closed, a scanner's included; a file being replaced answers "access denied"):
+// a few short tries before such a step counts as failed.
+constexpr int kBusyTries = 20;
+constexpr unsigned kBusyPauseMs = 10;
+
 // Removes folder when it is empty. False when it is still there and empty (so the journal stays and
 // the next start tries again); a folder that holds something stays, and that is no failure.
 bool prune(cJobFiles& files, const cString& folder) {
-    // Windows may still hold a folder just emptied (a removed entry lingers until every handle on it
-    // is closed, a scanner's included): a few short tries before it counts as failed.
-    constexpr int kTries = 20;
-    constexpr unsigned kPauseMs = 10;
-    for (int i = 0; i < kTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer);
+    for (int i = 0; i < kBusyTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer);
          ++i) {
         if (!isEmptyFolder(folder) && i > 0)
             return true;
-        cUtil::sleep(kPauseMs);
+        cUtil::sleep(kBusyPauseMs);
     }
     if (!isEmptyFolder(folder))
         return true;
@@ -80,16 +82,44 @@ bool isHexId(const cString& id) {
     return true;
 }
 
-// Whether the job got as far as committing its record.
-bool committed(const sJobJournal& journal) {
+// Whether a record file is there and reads, after the tries a file being replaced needs.
+enum class eRecordRead { kAbsent, kRead, kUnreadable };
+eRecordRead readRecord(const cString& path, sInstallRecord& out) {
+    for (int i = 1;; ++i) {
+        if (loadInstallRecord(path.buffer, out))
+            return eRecordRead::kRead;
+        if (!cUtil::isFileExistU8(path.buffer))
+            return eRecordRead::kAbsent;
+        if (i == kBusyTries)
+            return eRecordRead::kUnreadable;
+        cUtil::sleep(kBusyPauseMs);
+    }
+}
+
+// Whether the job got as far as committing its record. A record that is there but does not read
+// decides nothing: rolling back a job that did commit would delete the files its record names, and
+// completing one that did not would delete the backups of the user's files.
+enum class eCommitted { kNo, kYes, kUnknown };
+eCommitted committed(const sJobJournal& journal, cJobFiles& files) {
+    const bool uninstall = journal.kind == eJobKind::kUninstall;
+    const cString own = installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer);
+    // An uninstall's commit is the last of the row's records gone, a shared one from before products
+    // had folders of their own included.
+    const cString shared = uninstall ? sharedInstallRecordPath(journal.row.buffer) : cString();
     sInstallRecord record;
-    if (journal.kind == eJobKind::kUninstall)
-        return !loadProductInstallRecord(journal.appid, journal.platform.buffer, journal.root.buffer,
-                                         journal.row.buffer, record);
-    return loadInstallRecord(
-               installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer).buffer,
-               record) &&
-           record.job == journal.id;
+    for (const cString* path : {&own, &shared}) {
+        if (path->length > 0 && readRecord(*path, record) == eRecordRead::kUnreadable) {
+            files.keepReason(cString::format("the install record %s could not be read", path->buffer));
+            return eCommitted::kUnknown;
+        }
+    }
+    if (uninstall)
+        return loadProductInstallRecord(journal.appid, journal.platform.buffer, journal.root.buffer,
+                                        journal.row.buffer, record)
+                   ? eCommitted::kNo
+                   : eCommitted::kYes;
+    return loadInstallRecord(own.buffer, record) && record.job == journal.id ? eCommitted::kYes
+                                                                              : eCommitted::kNo;
 }
 
 // What start-up did with an interrupted job, as a person reads it, in the interface language.
@@ -280,6 +310,20 @@ bool completeJob(const char* path, const sJobJournal& journal, cJobFiles& files)
     return tidy && files.remove(path);
 }
 
+bool settleJob(const char* path, const sJobJournal& journal, cJobFiles& files, bool& completed) {
+    const eCommitted state = committed(journal, files);
+    completed = state == eCommitted::kYes;
+    switch (state) {
+    case eCommitted::kYes:
+        return completeJob(path, journal, files);
+    case eCommitted::kNo:
+        return rollBackJob(path, journal, files);
+    case eCommitted::kUnknown:
+        break;
+    }
+    return false;
+}
+
 std::vector<cString> recoverInterruptedJobs() {
     std::vector<cString> said;
     const cString folder = dataFolderPath("install");
@@ -298,11 +342,9 @@ std::vector<cString> recoverInterruptedJobs() {
         if (journal.pid != cUtil::getProcessId() && cUtil::isProcessAlive(journal.pid))
             continue;
         cJobFiles files;
-        const bool finish = committed(journal);
-        const bool done =
-            finish ? completeJob(path.buffer, journal, files) : rollBackJob(path.buffer, journal, files);
-        if (done)
-            said.push_back(describeRecovery(journal, finish));
+        bool completed = false;
+        if (settleJob(path.buffer, journal, files, completed))
+            said.push_back(describeRecovery(journal, completed));
         else
             said.push_back(formatText("IDS_RECOVERY_FAILED", journal.row, files.reason()));
     }

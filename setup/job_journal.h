@@ -74,6 +74,11 @@ struct sJobJournal {
 // empty) and then the journal. False when the journal could not go; files says why.
 [[nodiscard]] bool completeJob(const char* path, const sJobJournal& journal, cJobFiles& files);
 
+// Completes the journal's job when it had written its record (completed is then true), else rolls it
+// back. False, the journal kept for the next try, when that could not be done, also when the record is
+// there but cannot be read, which leaves it unknown which of the two is right; files says why.
+[[nodiscard]] bool settleJob(const char* path, const sJobJournal& journal, cJobFiles& files, bool& completed);
+
 // Every journal left by a process that is gone is rolled back, or completed when its job had written
 // its record. One line per journal, for a person ("an interrupted install of 2.0.0 into SketchUp 2023
 // was rolled back"). UI thread, at the engine's start, before any row is read.

@@ -399,11 +399,34 @@ void cRowJob::work(sTaskArgs* args, void* /*param*/) {
     journal_.root = root_;
     journal_.row = rowName_;
     journal_.location = location_;
-    if (kind_ == eJobKind::kUninstall)
+    if (!settleEarlierJob()) {
+        // Nothing of this job happened; the earlier one is left for the next start.
+    } else if (kind_ == eJobKind::kUninstall) {
         (void)runUninstall();
-    else
+    } else {
         (void)runInstall();
+    }
     setStep(failure_ == kPluginFailNone ? eJobStep::kDone : eJobStep::kFailed);
+}
+
+// A journal an earlier job of this row left (its roll-back met a file held open, or the process was
+// cut off) still names the backups of the files that job moved aside: this job's journal would take its
+// place and lose them for good. So that job is put right first, and while it cannot be, nothing is done.
+bool cRowJob::settleEarlierJob() {
+    if (!isThere(journalPath_))
+        return true;
+    sJobJournal earlier;
+    if (!loadJobJournal(journalPath_.buffer, earlier))
+        return true;
+    if (earlier.pid != cUtil::getProcessId() && cUtil::isProcessAlive(earlier.pid))
+        return fail(kPluginFailUnpack, cString::format("another installer (process %u) is changing %s right now",
+                                                       static_cast<unsigned>(earlier.pid), rowName_.buffer));
+    bool completed = false;
+    if (!settleJob(journalPath_.buffer, earlier, files_, completed))
+        return fail(kPluginFailUnpack, cString::format("an earlier %s of %s could not be put right yet: %s",
+                                                       jobKindWord(earlier.kind), rowName_.buffer,
+                                                       files_.reason().buffer));
+    return true;
 }
 
 bool cRowJob::fail(int failure, const cString& reason) {

@@ -75,6 +75,7 @@ private:
 
     // Worker.
     void work(sTaskArgs* args, void* param);
+    bool settleEarlierJob();
     bool runInstall();
     bool runUninstall();
     bool openPackage(cZip& zip);

@@ -223,6 +223,9 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
             setJobFileFault([failing](int n) { return n == failing; });
             ASSERT_TRUE(run(c.kind, c.version));
             setJobFileFault(nullptr);
+            // The checks a committed job queues behind itself rewrite its record; the next start, which
+            // this stands for, comes after them.
+            ASSERT_TRUE(drainWorker());
             // The record says which: a job counts as done once it is written.
             const bool old = recordSays() == recordBefore;
             ASSERT_TRUE(old || recordSays() == recordAfter) << "half done";
@@ -244,6 +247,74 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
             EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
         }
     }
+}
+
+// An update cut off in the tidying after its commit, whose record then does not read (a file being
+// replaced, a scanner holding it, a damaged disk): recovery can tell neither way, and a guess would
+// delete either the new files or the backups of the old. So it changes nothing and says why; once the
+// record reads, the update is completed.
+TEST_F(RowJobTest, RecoveryLeavesAJobAsItIsWhileItsRecordDoesNotRead) {
+    prepare(eJobKind::kUpdate);
+    int operations = 0;
+    setJobFileFault([&operations](int n) {
+        operations = std::max(operations, n);
+        return false;
+    });
+    ASSERT_TRUE(run(eJobKind::kUpdate, 1));
+    const tTree after = treeOf(max());
+    prepare(eJobKind::kUpdate);
+    // The last operation of a job is its journal's removal.
+    setJobFileFault([operations](int n) { return n == operations; });
+    ASSERT_TRUE(run(eJobKind::kUpdate, 1));
+    setJobFileFault(nullptr);
+    ASSERT_TRUE(drainWorker());
+    ASSERT_TRUE(fs::exists(fs::u8path(journalPath())));
+    const std::string record = readFile(recordPath());
+    cTestMachine::touch(recordPath(), record.substr(0, record.size() / 2));
+
+    const std::vector<cString> said = recoverInterruptedJobs();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("could not be read"), -1) << said[0].buffer;
+    EXPECT_TRUE(fs::exists(fs::u8path(journalPath())));
+    EXPECT_EQ(treeOf(max()), after);
+
+    cTestMachine::touch(recordPath(), record);
+    (void)recoverInterruptedJobs();
+    EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
+    EXPECT_EQ(treeOf(max()), after);
+}
+
+// A job whose roll-back failed too keeps its journal, which names the backups of what it moved aside.
+// The next job of the row puts that one right before it writes a journal of its own over it, so nothing
+// is left behind in the work folder, and the row ends as one clean update makes it.
+TEST_F(RowJobTest, TheNextJobPutsRightAnEarlierOneThatCouldNotBeRolledBack) {
+    prepare(eJobKind::kUpdate);
+    const std::string recordBefore = recordSays();
+    int operations = 0;
+    setJobFileFault([&operations](int n) {
+        operations = std::max(operations, n);
+        return false;
+    });
+    ASSERT_TRUE(run(eJobKind::kUpdate, 1));
+    const tTree after = treeOf(max());
+    int settled = 0;
+    for (int from = 1; from <= operations; ++from) {
+        SCOPED_TRACE(from);
+        prepare(eJobKind::kUpdate);
+        // Every operation from this one on fails, those of the roll-back included.
+        setJobFileFault([from](int n) { return n >= from; });
+        ASSERT_TRUE(run(eJobKind::kUpdate, 1));
+        setJobFileFault(nullptr);
+        ASSERT_TRUE(drainWorker());
+        if (recordSays() != recordBefore || !fs::exists(fs::u8path(journalPath())))
+            continue;
+        ++settled;
+        ASSERT_TRUE(run(eJobKind::kUpdate, 1));
+        EXPECT_EQ(row_->failure, kPluginFailNone) << row_->failureReason.buffer;
+        EXPECT_EQ(treeOf(max()), after);
+        EXPECT_FALSE(fs::exists(fs::u8path(journalPath())));
+    }
+    EXPECT_GT(settled, 0);
 }
 
 TEST_F(RowJobTest, UninstallKeepsAFileTheUserChangedAndNamesIt) {
