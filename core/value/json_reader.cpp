@@ -175,6 +175,11 @@ struct cReader::sLevel {
     std::vector<sPendingEntry> entries;
     std::string keys; // every key of the object, each followed by its terminator
     std::vector<sValue*> items;
+    // The key block of the last table made at this depth in the current document. Tables at one depth
+    // mostly carry the same keys in the same order (every product of a catalogue, every version of a
+    // product): one block then serves them all.
+    const char* lastKeys = nullptr;
+    size_t lastKeysSize = 0;
 };
 // The key or string being read: appends cost a few stores, not a library call.
 class cReader::cText {
@@ -286,6 +291,11 @@ int cReader::skipSpaceSlowly() {
 bool cReader::readDocument(cTable& target) {
     // The values of this document come from one arena, which lives as long as the last of them.
     qv::value::cArena* arena = qv::value::cArena::create();
+    // Key blocks of an earlier document belong to its arena, and may be gone.
+    for (sLevel& each : levels_) {
+        each.lastKeys = nullptr;
+        each.lastKeysSize = 0;
+    }
     bool ok;
     {
         qv::value::cArenaScope scope(arena);
@@ -358,12 +368,19 @@ void cReader::install(cTable& table, sLevel& level) {
         pending.resize(kept);
     }
     const int n = static_cast<int>(pending.size());
-    auto* block = static_cast<char*>(qv::value::allocate(level.keys.size()));
+    const size_t keyBytes = level.keys.size();
+    char* block = const_cast<char*>(level.lastKeys);
+    if (!block || level.lastKeysSize != keyBytes || std::memcmp(block, keys, keyBytes) != 0 ||
+        !qv::value::share(block)) {
+        block = static_cast<char*>(qv::value::allocate(keyBytes));
+        std::memcpy(block, keys, keyBytes);
+        level.lastKeys = block;
+        level.lastKeysSize = keyBytes;
+    }
     auto* array = static_cast<sKeyValue*>(qv::value::allocate(static_cast<size_t>(n) * sizeof(sKeyValue)));
-    std::memcpy(block, keys, level.keys.size());
     for (int i = 0; i < n; ++i)
         array[i] = {block + pending[static_cast<size_t>(i)].keyOffset, pending[static_cast<size_t>(i)].value};
-    table.adopt(array, n, block, static_cast<int>(level.keys.size()));
+    table.adopt(array, n, block, static_cast<int>(keyBytes));
     pending.clear();
 }
 

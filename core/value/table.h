@@ -136,8 +136,9 @@ private:
 
     int lowerBound(const char* key, int len, bool& found) const;
     // Takes over n sorted, unique entries (an array of exactly n in tree memory) whose keys all lie in
-    // keyBlock, one block of tree memory of blockSize bytes; the table must be empty. A reader of many small
-    // tables saves an allocation per key this way.
+    // keyBlock, one block of tree memory of blockSize bytes, which the table frees once (a block that
+    // several tables share counts each of them as a holder); the table must be empty. A reader of many
+    // small tables saves an allocation per key this way, and tables with the same keys share them.
     void adopt(sKeyValue* array, int n, char* keyBlock, int blockSize);
     void freeKey(char* key) const;
 

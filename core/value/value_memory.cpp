@@ -11,15 +11,13 @@ namespace qv::value {
 namespace {
 
 // Blocks are 8-byte aligned, as much as anything a tree stores asks for (pointers and 64-bit numbers; see
-// sValue::operator new): a header of 16 bytes, to match the heap's own alignment, would make a tree of
-// small values a fifth larger.
-struct sHeader {
-    cArena* arena; // null for a heap block
-};
-constexpr size_t kHeader = sizeof(sHeader);
-static_assert(kHeader == 8);
+// sValue::operator new). They carry no header: which arena a block came from is looked up by its address
+// in the page map below, and a block found in no arena is the heap's. A header of 8 bytes per block made
+// a tree of small values a tenth larger.
+constexpr size_t kAlign = 8;
 
 // The first chunk shares one allocation with the arena itself; later chunks double up to the largest.
+// Chunk sizes are whole pages, so that every page of a chunk is the arena's alone.
 constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kLargestChunk = 1024 * 1024;
 // Larger pieces come from the heap: they are few, and an arena would hold them until the tree dies.
@@ -27,6 +25,78 @@ constexpr size_t kLargestPiece = 16 * 1024;
 // Counts blocks while the creator still builds, so that no block freed meanwhile can bring the count to
 // zero; the creator's drop takes the bias away again.
 constexpr int64_t kBias = int64_t{1} << 48;
+
+// The page map: for each 4 KiB page of a 48-bit address space, the arena whose chunk holds it. Three
+// levels of 4096 entries; the inner tables are made when a chunk first lands in their range and are
+// never freed (a program touches a handful, 32 KiB each). A chunk's pages are set before its first block
+// is handed out and cleared before it is freed, so a block of the heap is never taken for an arena's.
+constexpr unsigned kPageBits = 12;
+constexpr size_t kPage = size_t{1} << kPageBits;
+constexpr unsigned kLevelBits = 12;
+constexpr size_t kLevelSize = size_t{1} << kLevelBits;
+constexpr uintptr_t kLevelMask = kLevelSize - 1;
+constexpr unsigned kMappedPageBits = 3 * kLevelBits;
+
+struct sLeaf {
+    std::atomic<cArena*> pages[kLevelSize];
+};
+struct sMiddle {
+    std::atomic<sLeaf*> leaves[kLevelSize];
+};
+std::atomic<sMiddle*> gPageMap[kLevelSize];
+
+template <class T>
+T* nodeOf(std::atomic<T*>& slot) {
+    if (T* node = slot.load(std::memory_order_acquire))
+        return node;
+    // calloc's zeros are null atomics on every platform we build for.
+    auto* fresh = static_cast<T*>(std::calloc(1, sizeof(T)));
+    if (!fresh)
+        std::abort();
+    T* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+        return fresh;
+    std::free(fresh);
+    return expected;
+}
+
+bool inMap(uintptr_t page) {
+    return (page >> kMappedPageBits) == 0;
+}
+
+// Marks the pages of [start, start + bytes) as arena's (null: as nobody's).
+void mapPages(const char* start, size_t bytes, cArena* arena) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) >> kPageBits;
+    for (uintptr_t page = first; page < first + bytes / kPage; ++page) {
+        sMiddle* middle = nodeOf(gPageMap[page >> (2 * kLevelBits)]);
+        sLeaf* leaf = nodeOf(middle->leaves[(page >> kLevelBits) & kLevelMask]);
+        leaf->pages[page & kLevelMask].store(arena, std::memory_order_relaxed);
+    }
+}
+
+cArena* arenaOf(const void* block) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(block) >> kPageBits;
+    if (!inMap(page))
+        return nullptr;
+    const sMiddle* middle = gPageMap[page >> (2 * kLevelBits)].load(std::memory_order_acquire);
+    if (!middle)
+        return nullptr;
+    const sLeaf* leaf = middle->leaves[(page >> kLevelBits) & kLevelMask].load(std::memory_order_acquire);
+    return leaf ? leaf->pages[page & kLevelMask].load(std::memory_order_relaxed) : nullptr;
+}
+
+// A chunk starts with its link to the chunk before it, the allocation it lies in (page-aligned inside it,
+// so the allocation is a page larger than the chunk) and its size.
+struct sChunkHead {
+    char* previous;
+    void* allocation; // null for the first chunk, which lies in the arena's own block
+    size_t size;
+};
+constexpr size_t kChunkHead = (sizeof(sChunkHead) + kAlign - 1) & ~(kAlign - 1);
+
+char* alignToPage(void* at) {
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1));
+}
 
 // Read on every value allocation; the initial-exec model spares the library a lookup call per read
 // (the library is loaded with the program, never opened later).
@@ -61,20 +131,13 @@ void* checked(void* block) {
     return block;
 }
 
-void* payload(void* header, cArena* arena) {
-    static_cast<sHeader*>(header)->arena = arena;
-    return static_cast<char*>(header) + kHeader;
-}
-
-sHeader* headerOf(void* block) {
-    return reinterpret_cast<sHeader*>(static_cast<char*>(block) - kHeader);
-}
-
 size_t roundUp(size_t bytes) {
-    return (bytes + kHeader - 1) & ~(kHeader - 1);
+    return (bytes + kAlign - 1) & ~(kAlign - 1);
 }
 
-constexpr size_t kArenaRoom = (sizeof(cArena) + kHeader - 1) & ~(kHeader - 1);
+constexpr size_t kArenaRoom = (sizeof(cArena) + kAlign - 1) & ~(kAlign - 1);
+// The arena, then its first chunk at the next page.
+constexpr size_t kArenaBlock = kArenaRoom + kPage + kFirstChunk;
 
 // One arena block (the arena and its first chunk) kept per thread, so that reading many small replies
 // costs no heap allocation for their arenas. Trees may still be freed while the thread's objects are
@@ -110,42 +173,51 @@ void putSpare(void* block) {
 cArena* cArena::create() {
     void* block = takeSpare();
     if (!block)
-        block = checked(std::malloc(kArenaRoom + kFirstChunk));
+        block = checked(std::malloc(kArenaBlock));
     auto* arena = ::new (block) cArena();
-    arena->chunk_ = static_cast<char*>(block) + kArenaRoom;
-    char* const none = nullptr;
-    std::memcpy(arena->chunk_, &none, sizeof none);
-    arena->size_ = kFirstChunk;
-    arena->used_ = kHeader;
+    (void)arena->place(alignToPage(static_cast<char*>(block) + kArenaRoom), nullptr, kFirstChunk);
     return arena;
 }
 
 cArena::cArena() : live_(kBias) {}
 
 cArena::~cArena() {
-    // Every chunk but the first (which came with the arena) is a block of its own.
-    const char* first = reinterpret_cast<const char*>(this) + kArenaRoom;
-    while (chunk_ && chunk_ != first) {
-        char* previous;
-        std::memcpy(&previous, chunk_, sizeof previous);
-        std::free(chunk_);
-        chunk_ = previous;
+    while (chunk_) {
+        sChunkHead head;
+        std::memcpy(&head, chunk_, sizeof head);
+        mapPages(chunk_, head.size, nullptr);
+        std::free(head.allocation);
+        chunk_ = head.previous;
     }
+}
+
+bool cArena::place(char* chunk, void* allocation, size_t size) {
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + size - 1) >> kPageBits;
+    if (!inMap(last)) {
+        // Beyond the page map (no system we run on gives out such addresses): the heap serves instead.
+        std::free(allocation);
+        return false;
+    }
+    const sChunkHead head = {chunk_, allocation, size};
+    std::memcpy(chunk, &head, sizeof head);
+    mapPages(chunk, size, this);
+    chunk_ = chunk;
+    size_ = size;
+    used_ = kChunkHead;
+    return true;
 }
 
 void* cArena::take(size_t bytes) {
     if (bytes > kLargestPiece)
         return nullptr;
-    const size_t need = kHeader + roundUp(bytes);
+    const size_t need = roundUp(bytes);
     if (used_ + need > size_) {
         const size_t next = size_ < kLargestChunk ? size_ * 2 : kLargestChunk;
-        char* fresh = static_cast<char*>(checked(std::malloc(next)));
-        std::memcpy(fresh, &chunk_, sizeof chunk_);
-        chunk_ = fresh;
-        size_ = next;
-        used_ = kHeader; // the chain link occupies the first header's room
+        void* allocation = checked(std::malloc(next + kPage));
+        if (!place(alignToPage(allocation), allocation, next))
+            return nullptr;
     }
-    void* block = payload(chunk_ + used_, this);
+    void* block = chunk_ + used_;
     used_ += need;
     ++taken_;
     return block;
@@ -185,7 +257,7 @@ cArenaScope::~cArenaScope() {
 }
 
 void* allocateHeap(size_t bytes) {
-    return payload(checked(std::malloc(kHeader + bytes)), nullptr);
+    return checked(std::malloc(bytes > 0 ? bytes : 1));
 }
 
 void* allocate(size_t bytes) {
@@ -196,13 +268,19 @@ void* allocate(size_t bytes) {
     return allocateHeap(bytes);
 }
 
+bool share(const void* block) {
+    if (!tCurrent || arenaOf(block) != tCurrent)
+        return false;
+    tCurrent->addHolder();
+    return true;
+}
+
 void deallocate(void* block) {
     if (!block)
         return;
-    sHeader* header = headerOf(block);
-    cArena* const arena = header->arena;
+    cArena* const arena = arenaOf(block);
     if (!arena) {
-        std::free(header);
+        std::free(block);
         return;
     }
     if (tFreeing.scopes == 0) {
@@ -219,9 +297,8 @@ void deallocate(void* block) {
 void* reallocate(void* block, size_t used, size_t bytes) {
     if (!block)
         return allocateHeap(bytes);
-    sHeader* header = headerOf(block);
-    if (!header->arena)
-        return payload(checked(std::realloc(header, kHeader + bytes)), nullptr);
+    if (!arenaOf(block))
+        return checked(std::realloc(block, bytes > 0 ? bytes : 1));
     void* moved = allocateHeap(bytes);
     std::memcpy(moved, block, used < bytes ? used : bytes);
     deallocate(block);

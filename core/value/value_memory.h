@@ -3,12 +3,13 @@
 // Memory of value trees: value objects and the entry and item arrays of their containers. Internal to
 // qvcore.
 //
-// Each block carries a small header naming where it came from: the heap, or an arena. A reader that
-// builds a whole tree at once opens an arena for the values it makes on its thread; the arena hands out
-// memory by bumping a pointer through large chunks, so building costs no allocation per value and the
-// values of one tree sit next to each other. Freeing a block from an arena only counts it; the chunks
-// go back when the arena's last block is freed. So a tree read from text can still be edited value by
-// value (new values come from the heap) and is freed whole with its last value, on any thread.
+// A block carries no header: a page map says which arena, if any, holds an address, and a block of no
+// arena is the heap's. A reader that builds a whole tree at once opens an arena for the values it makes
+// on its thread; the arena hands out memory by bumping a pointer through large chunks, so building costs
+// no allocation per value and the values of one tree sit next to each other. Freeing a block from an
+// arena only counts it; the chunks go back when the arena's last block is freed. So a tree read from
+// text can still be edited value by value (new values come from the heap) and is freed whole with its
+// last value, on any thread.
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +27,8 @@ public:
     // Room for bytes, or null when the piece is too large for an arena (it then comes from the heap).
     // Only the creator's thread takes, and only before finish().
     void* take(size_t bytes);
+    // One more holder of a block taken already. Same thread and time as take().
+    void addHolder() { ++taken_; }
     // The creator is done taking; the arena now lives as long as its last block.
     void finish();
     // Blocks of the arena are freed (on any thread); the last one frees the arena.
@@ -35,10 +38,13 @@ private:
     cArena();
     ~cArena();
     void release(int64_t remaining);
+    // Makes chunk (size bytes, page-aligned, inside allocation) the one being filled; false, allocation
+    // freed, when it cannot be mapped.
+    bool place(char* chunk, void* allocation, size_t size);
 
     std::atomic<int64_t> live_;
     int64_t taken_ = 0;     // blocks handed out, counted without atomics while the creator builds
-    char* chunk_ = nullptr; // the chunk being filled; chunks are chained through their first word
+    char* chunk_ = nullptr; // the chunk being filled; chunks are chained through their heads
     size_t used_ = 0;
     size_t size_ = 0;
 };
@@ -71,6 +77,10 @@ private:
 void* allocate(size_t bytes);
 // From the heap, whatever the current arena.
 void* allocateHeap(size_t bytes);
+// Counts one more holder of block, a block of this thread's current arena that several containers share
+// (a reader's key block that the keys of many tables point into); each holder frees it once. False,
+// nothing counted, when block is not the current arena's.
+[[nodiscard]] bool share(const void* block);
 // Any block of allocate or allocateHeap, or null.
 void deallocate(void* block);
 // Grows or shrinks a block (null: a new one) that holds used bytes; the result is a heap block.

@@ -82,6 +82,34 @@ TEST(ValueMemoryTest, ReReadingAnEmptiedTableFreesTheEarlierDocument) {
     EXPECT_STREQ(table->toJson(), R"({"d":4,"e":"five"})");
 }
 
+// Tables of one document that carry the same keys share one key block. Each may be edited, emptied,
+// moved out of the tree or freed on another thread, in any order; the block lives until the last of them,
+// and the next document, read where the first one's memory is reused, makes blocks of its own.
+TEST(ValueMemoryTest, TablesWithTheSameKeysShareThemSafely) {
+    const std::string rows = R"({"rows":[{"id":1,"name":"a"},{"id":2,"name":"b"},{"id":3,"name":"c"},)"
+                             R"({"id":4,"name":"d"},{"id":5}]})";
+    for (int round = 0; round < 2; ++round) {
+        tTable table(createTable());
+        ASSERT_TRUE(table->fromJson(rows.c_str()));
+        ASSERT_STREQ(table->toJson(), rows.c_str());
+        cList* list = table->getList("rows");
+        EXPECT_EQ(list->getTable(0)->entries[1].key, list->getTable(3)->entries[1].key);
+        EXPECT_NE(list->getTable(0)->entries[0].key, list->getTable(4)->entries[0].key);
+        list->getTable(0)->remove("id");
+        list->getTable(1)->addInt("zz", 9);
+        list->getTable(2)->clear();
+        sValue* moved = list->items[3];
+        list->items[3] = nullptr;
+        EXPECT_STREQ(table->toJson(),
+                     R"({"rows":[{"name":"a"},{"id":2,"name":"b","zz":9},{},null,{"id":5}]})");
+        table.reset();
+        std::thread([moved] {
+            EXPECT_STREQ(static_cast<sValueTable*>(moved)->table->toJson(), R"({"id":4,"name":"d"})");
+            moved->release();
+        }).join();
+    }
+}
+
 TEST(ValueMemoryTest, FailedReadsFreeWhatTheyBuilt) {
     // The last byte breaks each document after a deep tree was built; nothing may stay behind.
     const std::string good = R"({"a":[{"b":"c","d":[1,2,{"e":null}]}],"f":"g")";
