@@ -57,37 +57,16 @@ inline uint64_t needsEscape(uint64_t word) {
     return control | zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
 }
 
-// The first byte from p on, before end, that must be escaped; end when there is none.
-const char* plainEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor has the instructions for it (every x86-64 does); a
-    // control byte is one that the unsigned minimum with 0x1F leaves unchanged.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
-        if (const int mask = _mm_movemask_epi8(found))
-            return p + std::countr_zero(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (const uint64_t found = needsEscape(word))
-                return p + std::countr_zero(found) / 8;
-            p += 8;
-        }
-    }
-    while (p < end && !kEscape[static_cast<unsigned char>(*p)])
-        ++p;
-    return p;
+// The bytes of sixteen that must be escaped, one bit each, lowest first (every x86-64 has the
+// instructions); a control byte is one that the unsigned minimum with 0x1F leaves unchanged.
+inline int escapeMask(__m128i bytes) {
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+    return _mm_movemask_epi8(found);
 }
+#endif
 
 using qv::value::kFetchAhead;
 
@@ -195,28 +174,59 @@ void cWriter::escaped(unsigned char c) {
     }
 }
 
+// Plain bytes are copied as they are scanned, a step of 16 (or 8) at a time stored whole before it is
+// known whether an escape lies in it: the bytes from the escape on are written over again, so the text
+// is read once, not scanned first and copied after.
 void cWriter::string(const char* text, int n) {
-    // Most texts need no escape and fit the buffer: written with one room check.
-    const char* plain = plainEnd(text, text + n);
-    if (plain == text + n && n <= capacity_ - 2 - used_) {
-        buffer_[used_++] = '"';
-        std::memcpy(buffer_ + used_, text, static_cast<size_t>(n));
-        used_ += n;
-        buffer_[used_++] = '"';
-        return;
-    }
+    const char* p = text;
+    const char* const end = text + n;
     put('"');
-    int run = 0;
-    for (int i = 0; i < n; ++i) {
-        // Long stretches of plain text are passed over eight bytes at a time.
-        i = static_cast<int>(plainEnd(text + i, text + n) - text);
-        if (i == n)
+    for (;;) {
+        if (used_ > capacity_ - kTokenRoom)
+            flush(kTokenRoom);
+        char* out = buffer_ + used_;
+        char* const last = buffer_ + capacity_ - 16; // a step stored at or below it fits
+        bool stopped = false;
+#if defined(__SSE2__)
+        while (end - p >= 16 && out <= last) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            if (const int mask = escapeMask(bytes)) {
+                const int plain = std::countr_zero(static_cast<unsigned>(mask));
+                p += plain;
+                out += plain;
+                stopped = true;
+                break;
+            }
+            p += 16;
+            out += 16;
+        }
+#endif
+        if constexpr (std::endian::native == std::endian::little) {
+            while (!stopped && end - p >= 8 && out <= last) {
+                uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                std::memcpy(out, &word, sizeof word);
+                if (const uint64_t found = needsEscape(word)) {
+                    const int plain = std::countr_zero(found) / 8;
+                    p += plain;
+                    out += plain;
+                    stopped = true;
+                    break;
+                }
+                p += 8;
+                out += 8;
+            }
+        }
+        char* const full = buffer_ + capacity_;
+        while (!stopped && p < end && out < full && !kEscape[static_cast<unsigned char>(*p)])
+            *out++ = *p++;
+        used_ = static_cast<int>(out - buffer_);
+        if (p == end)
             break;
-        put(text + run, i - run);
-        run = i + 1;
-        escaped(static_cast<unsigned char>(text[i]));
+        if (kEscape[static_cast<unsigned char>(*p)])
+            escaped(static_cast<unsigned char>(*p++));
     }
-    put(text + run, n - run);
     put('"');
 }
 
