@@ -21,6 +21,7 @@
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/style_sheet.h"
 
+#include "ui_card_details.h"
 #include "ui_dlg_main.h"
 
 #include <QAbstractButton>
@@ -74,7 +75,6 @@ cDlgMain::cDlgMain(QWidget* parent)
     ui_->split->setStretchFactor(1, 1);
     ui_->split->setSizes({kProductPaneWidth, kDetailsPaneWidth});
     // The style sheet's item height reaches the popups only through a styled delegate.
-    ui_->product_cbo_versions->setItemDelegate(new QStyledItemDelegate(ui_->product_cbo_versions));
     ui_->cbo_languages->setItemDelegate(new QStyledItemDelegate(ui_->cbo_languages));
     // The language box takes its width from the layout and its rows one height, so nothing measures
     // every language's own name up front: a name in another script (Chinese, say) would open that script's
@@ -89,22 +89,72 @@ cDlgMain::cDlgMain(QWidget* parent)
     ui_->lst_plugins->setAdapter(pluginAdapter_);
     ui_->lst_plugins->setEnabled(false);
 
+    ui_->btn_restore->setVisible(false);
+    ui_->caption->installEventFilter(this);
+    // Reading order, top to bottom; the details card's controls join the chain after the product list
+    // when they are made, and the rows' own buttons after the plug-in list.
+    QWidget* const tabOrder[] = {ui_->lst_products, ui_->lst_plugins, ui_->cbo_languages,
+                                 ui_->btn_clear_cache, ui_->btn_quit};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    connectControls();
+}
+
+Ui::CardDetails& cDlgMain::details() {
+    if (details_)
+        return *details_;
+    details_ = std::make_unique<Ui::CardDetails>();
+    Ui::CardDetails& card = *details_;
+    card.setupUi(ui_->card_details);
+    // The style sheet's item height reaches the popup only through a styled delegate.
+    card.product_cbo_versions->setItemDelegate(new QStyledItemDelegate(card.product_cbo_versions));
     QJsonObject strings;
     QString error;
     if (qv::ui::loadValues(QStringLiteral("strings"), strings, error)) {
         const QString address = strings.value(QStringLiteral("moreInfoUrl")).toString();
-        ui_->product_lnk_moreinfo->setProperty(kHrefProperty, address);
-        ui_->product_lnk_moreinfo->setToolTip(address);
+        card.product_lnk_moreinfo->setProperty(kHrefProperty, address);
+        card.product_lnk_moreinfo->setToolTip(address);
     }
-    ui_->btn_restore->setVisible(false);
-    ui_->caption->installEventFilter(this);
-    // Reading order, top to bottom; the rows' own buttons are made later and join the chain after these.
-    QWidget* const tabOrder[] = {
-        ui_->lst_products, ui_->product_cbo_versions, ui_->product_btn_log, ui_->product_lnk_moreinfo,
-        ui_->lst_plugins,  ui_->cbo_languages,        ui_->btn_clear_cache, ui_->btn_quit};
+    QWidget* const tabOrder[] = {ui_->lst_products, card.product_cbo_versions, card.product_btn_log,
+                                 card.product_lnk_moreinfo, ui_->lst_plugins};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    connectControls();
+    connect(card.product_cbo_versions, &QComboBox::activated, this, [](int index) {
+        if (cProduct* product = gQvSetup.getCurrentProduct(); product && index >= 0)
+            product->selectVersion(index);
+    });
+    connect(card.product_btn_log, &QPushButton::clicked, this, [] {
+        if (cProduct* product = gQvSetup.getCurrentProduct())
+            product->loadUpdateLog();
+    });
+    connect(card.product_lnk_moreinfo, &QPushButton::clicked, this, [this] { (void)openMoreInfo(); });
+    textDetails();
+    return card;
+}
+
+void cDlgMain::textDetails() {
+    Ui::CardDetails& card = *details_;
+    // These two do not depend on the product, so they follow the language even before one is current.
+    card.product_lnk_moreinfo->setText(qv::ui::languageText("IDS_MORE_INFO"));
+    card.product_txt_versions->setText(qv::ui::languageText("IDS_AVAILABLE_VERSIONS"));
+    if (const cProduct* product = gQvSetup.getCurrentProduct()) {
+        card.product_txt_name->setText(qv::ui::languageText(product->name.buffer));
+        card.product_txt_desc->setText(
+            qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
+    }
+}
+
+void cDlgMain::prepareCards() {
+    if (!ui_->card_details->isHidden())
+        (void)details();
+    if (!ui_->card_plugins->isHidden() && !rowsMeasured_)
+        keepRowsWhole();
+}
+
+void cDlgMain::setVisible(bool visible) {
+    if (visible)
+        prepareCards();
+    QWidget::setVisible(visible);
 }
 
 void cDlgMain::keepRowsWhole() {
@@ -135,6 +185,7 @@ void cDlgMain::keepRowsWhole() {
     const int frame = 2 * ui_->lst_plugins->frameWidth();
     const int scrollBar = ui_->lst_plugins->verticalScrollBar()->sizeHint().width();
     ui_->lst_plugins->setMinimumWidth(probe->minimumSizeHint().width() + frame + scrollBar);
+    rowsMeasured_ = true;
 }
 
 cDlgMain::~cDlgMain() {
@@ -157,17 +208,8 @@ void cDlgMain::connectControls() {
         if (position >= 0)
             onProductSelected(position);
     });
-    connect(ui_->product_cbo_versions, &QComboBox::activated, this, [](int index) {
-        if (cProduct* product = gQvSetup.getCurrentProduct(); product && index >= 0)
-            product->selectVersion(index);
-    });
-    connect(ui_->product_btn_log, &QPushButton::clicked, this, [] {
-        if (cProduct* product = gQvSetup.getCurrentProduct())
-            product->loadUpdateLog();
-    });
     // activated, not currentIndexChanged: choosing the language already shown still re-binds the lists.
     connect(ui_->cbo_languages, &QComboBox::activated, this, &cDlgMain::onLanguageSelected);
-    connect(ui_->product_lnk_moreinfo, &QPushButton::clicked, this, [this] { (void)openMoreInfo(); });
     connect(pluginAdapter_, &cAdapterPluginList::jobsChanged, this, &cDlgMain::syncBusy);
     connect(ui_->startup_btn_retry, &QPushButton::clicked, this, [this] {
         gQvSetup.retryCatalogue();
@@ -347,6 +389,8 @@ void cDlgMain::showStartup() {
     ui_->card_startup->setVisible(waiting || failed);
     ui_->card_details->setVisible(!waiting && !failed);
     ui_->card_plugins->setVisible(!waiting && !failed);
+    if (isVisible())
+        prepareCards();
     ui_->startup_txt_msg->setText(qv::ui::languageText(failed ? "IDS_CONNECT_FAILED" : "IDS_CONNECTING"));
     // The technical reason, for whoever helps the user; selectable, so it can be copied.
     ui_->startup_txt_detail->setText(failed ? qv::ui::utf8(gQvSetup.lastNetworkError) : QString());
@@ -377,11 +421,12 @@ void cDlgMain::onProductChanged(cProduct* product) {
 }
 
 void cDlgMain::fillVersions(const cProduct& product) {
-    const QSignalBlocker quiet(ui_->product_cbo_versions);
-    ui_->product_cbo_versions->clear();
+    QComboBox* const versions = details().product_cbo_versions;
+    const QSignalBlocker quiet(versions);
+    versions->clear();
     for (const auto& version : product.versions)
-        ui_->product_cbo_versions->addItem(qv::ui::utf8(version->version));
-    ui_->product_cbo_versions->setCurrentIndex(product.selectedVersion);
+        versions->addItem(qv::ui::utf8(version->version));
+    versions->setCurrentIndex(product.selectedVersion);
 }
 
 void cDlgMain::onInstallProgress(cPlugin* plugin, int fileIndex) {
@@ -469,18 +514,19 @@ void cDlgMain::onProductSelected(int index) {
     const cProduct* product = gQvSetup.getCurrentProduct();
     if (!product)
         return;
-    ui_->product_img_logo->setPixmap(
+    Ui::CardDetails& card = details();
+    card.product_img_logo->setPixmap(
         qv::ui::skinPixmap(QStringLiteral("qvskin.%1_32").arg(qv::ui::utf8(product->icon)), kProductLogoSide,
                            false, devicePixelRatioF()));
-    ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
-    ui_->product_txt_desc->setText(
+    card.product_txt_name->setText(qv::ui::languageText(product->name.buffer));
+    card.product_txt_desc->setText(
         qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
-    ui_->product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
-    ui_->product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
+    card.product_lnk_moreinfo->setProperty(kHrefProperty, qv::ui::utf8(product->help));
+    card.product_lnk_moreinfo->setToolTip(qv::ui::utf8(product->help));
     // A link that would open nothing is not offered.
-    ui_->product_lnk_moreinfo->setVisible(isWebAddress(QUrl(qv::ui::utf8(product->help), QUrl::StrictMode)));
+    card.product_lnk_moreinfo->setVisible(isWebAddress(QUrl(qv::ui::utf8(product->help), QUrl::StrictMode)));
     fillVersions(*product);
-    ui_->product_btn_log->setToolTip(qv::ui::languageText("IDS_SHOW_LOG"));
+    card.product_btn_log->setToolTip(qv::ui::languageText("IDS_SHOW_LOG"));
 }
 
 void cDlgMain::onLanguageSelected(int index) {
@@ -507,15 +553,12 @@ void cDlgMain::onLanguageChanged(cLanguage* /*language*/) {
     }
     ui_->btn_quit->setText(qv::ui::languageText("IDS_QUIT"));
     ui_->btn_clear_cache->setText(qv::ui::languageText("IDS_CLEAR_CACHE"));
-    // These two do not depend on the product, so they follow the language even before one is current.
-    ui_->product_lnk_moreinfo->setText(qv::ui::languageText("IDS_MORE_INFO"));
-    ui_->product_txt_versions->setText(qv::ui::languageText("IDS_AVAILABLE_VERSIONS"));
-    keepRowsWhole();
-    if (const cProduct* product = gQvSetup.getCurrentProduct()) {
-        ui_->product_txt_name->setText(qv::ui::languageText(product->name.buffer));
-        ui_->product_txt_desc->setText(
-            qv::ui::keepParenthesesTogether(qv::ui::languageText(product->desc.buffer)));
-    }
+    rowsMeasured_ = false;
+    if (isVisible())
+        prepareCards();
+    // A card not made yet takes its words when it is.
+    if (details_)
+        textDetails();
     if (started_)
         showStartup();
 }
@@ -528,7 +571,7 @@ void cDlgMain::onClearCache() {
 }
 
 bool cDlgMain::openMoreInfo() {
-    const QUrl address(ui_->product_lnk_moreinfo->property(kHrefProperty).toString(), QUrl::StrictMode);
+    const QUrl address(details().product_lnk_moreinfo->property(kHrefProperty).toString(), QUrl::StrictMode);
     return isWebAddress(address) && QDesktopServices::openUrl(address);
 }
 

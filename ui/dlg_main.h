@@ -22,8 +22,9 @@ class QLabel;
 class QScreen;
 
 namespace Ui {
+class CardDetails;
 class DlgMain;
-}
+} // namespace Ui
 
 // The installer's main window: the product list, the current product's details and plug-in rows, the
 // language choice, clear cache, quit and the status line, under a drawn caption (frameless; drag the
@@ -31,7 +32,8 @@ class DlgMain;
 // its cQvSetupEvent and re-texts itself as a cLanguageHandler; closing it shuts the engine down first.
 //
 // Threads: UI thread only. Made and destroyed by the entry function (or a test); owns its log window
-// (made when a log is first shown), both list adapters and every control. The engine's objects are looked up
+// (made when a log is first shown), the details card's controls (made when the card is first shown or
+// reached), both list adapters and every control. The engine's objects are looked up
 // when used, never kept.
 class cDlgMain : public QWidget, public cQvSetupEvent, public cLanguageHandler {
     Q_OBJECT
@@ -81,6 +83,9 @@ public:
     [[nodiscard]] cDlgLog* logWindow() const { return dlgLog_; }
     [[nodiscard]] QLabel* statusLine() const;
 
+    // Makes the cards' controls that are to show first, then shows or hides the window.
+    void setVisible(bool visible) override;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -105,8 +110,19 @@ private:
     // The start-up card stands in the details pane until the catalogue is in: "Connecting..." while it
     // is on its way, the reason and Retry when it failed.
     void showStartup();
+    // The current product's details card, its controls made on first use: the start-up card stands in
+    // its place until the catalogue is in, so a start need not build, style and measure them before the
+    // window first shows.
+    Ui::CardDetails& details();
+    // Puts the words of the current language on the details card's own controls.
+    void textDetails();
+    // Makes what the cards to be shown still lack: the details card's controls, the plug-in list's least
+    // width in this language. Called when the window or a card is shown.
+    void prepareCards();
     // Keeps the plug-in list at least as wide as a row needs, so a small window never overlaps a row's
-    // controls; measured again in each language, since a row's words change with it.
+    // controls; measured again in each language, since a row's words change with it. A list not on screen
+    // is measured when it is shown: the start-up card hides it at start, and the measure would open
+    // fonts that the first frame does not need.
     void keepRowsWhole();
     // Enables what must wait while any job runs (Clear Cache).
     void syncBusy();
@@ -115,10 +131,12 @@ private:
     void shutdownEngine();
 
     std::unique_ptr<Ui::DlgMain> ui_;
+    std::unique_ptr<Ui::CardDetails> details_; // null until the details card is first needed
     cAdapterProductList* productAdapter_ = nullptr;
     cAdapterPluginList* pluginAdapter_ = nullptr;
     cDlgLog* dlgLog_ = nullptr;
     bool started_ = false;
+    bool rowsMeasured_ = false;  // the plug-in list's least width was measured in the current language
     bool closeWhenIdle_ = false; // asked to close: the jobs were told to stop, and it closes once they have
     QString recoveryNote_;       // what the start mended, shown until the first job
     std::map<const cPlugin*, QString> jobFrom_; // each queued job's row version before it
