@@ -108,13 +108,16 @@ char* alignToPage(void* at) {
 
 QV_TLS_FAST thread_local cArena* tCurrent = nullptr;
 
-// Blocks freed under a cFreeingScope, not yet given back: all of one arena.
+// Blocks freed under a cFreeingScope, not yet given back: all of one arena. While any are counted here,
+// that arena cannot go, so the page the last of them lay on is still its own: a block on the same page,
+// as the next one of a tree freed in order mostly is, needs no look-up in the page map.
 struct sFreeing {
     cArena* arena;
     int64_t blocks;
     int scopes;
+    uintptr_t page; // meaningful while blocks > 0
 };
-QV_TLS_FAST thread_local sFreeing tFreeing = {nullptr, 0, 0};
+QV_TLS_FAST thread_local sFreeing tFreeing = {nullptr, 0, 0, 0};
 
 void giveBackFreed() {
     cArena* const arena = tFreeing.arena;
@@ -278,6 +281,11 @@ bool share(const void* block) {
 void deallocate(void* block) {
     if (!block)
         return;
+    const uintptr_t page = reinterpret_cast<uintptr_t>(block) >> kPageBits;
+    if (tFreeing.blocks > 0 && page == tFreeing.page) {
+        ++tFreeing.blocks;
+        return;
+    }
     cArena* const arena = arenaOf(block);
     if (!arena) {
         std::free(block);
@@ -292,6 +300,7 @@ void deallocate(void* block) {
         tFreeing.arena = arena;
     }
     ++tFreeing.blocks;
+    tFreeing.page = page;
 }
 
 void* reallocate(void* block, size_t used, size_t bytes) {
