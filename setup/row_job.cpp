@@ -10,6 +10,7 @@
 #include "core/zip/zip.h"
 #include "setup/activity_log.h"
 #include "setup/download_cache.h"
+#include "setup/package_manifest.h"
 #include "setup/path_part.h"
 #include "setup/plugin.h"
 #include "setup/product.h"
@@ -419,13 +420,14 @@ bool cRowJob::settleEarlierJob() {
     if (!loadJobJournal(journalPath_.buffer, earlier))
         return true;
     if (earlier.pid != cUtil::getProcessId() && cUtil::isProcessAlive(earlier.pid))
-        return fail(kPluginFailUnpack, cString::format("another installer (process %u) is changing %s right now",
-                                                       static_cast<unsigned>(earlier.pid), rowName_.buffer));
+        return fail(kPluginFailUnpack,
+                    cString::format("another installer (process %u) is changing %s right now",
+                                    static_cast<unsigned>(earlier.pid), rowName_.buffer));
     bool completed = false;
     if (!settleJob(journalPath_.buffer, earlier, files_, completed))
-        return fail(kPluginFailUnpack, cString::format("an earlier %s of %s could not be put right yet: %s",
-                                                       jobKindWord(earlier.kind), rowName_.buffer,
-                                                       files_.reason().buffer));
+        return fail(kPluginFailUnpack,
+                    cString::format("an earlier %s of %s could not be put right yet: %s",
+                                    jobKindWord(earlier.kind), rowName_.buffer, files_.reason().buffer));
     return true;
 }
 
@@ -521,38 +523,21 @@ bool cRowJob::stage(cZip& zip) {
         cOwner<cTable> manifest(createTable());
         if (!manifest->loadJson(manifestPath.buffer, "utf8"))
             return fail(kPluginFailUnpack, "the package's package.json is not valid JSON");
-        const cTable* package = nullptr;
-        if (const cList* packages = manifest->getList("packages")) {
-            for (int i = 0; i < packages->getCount() && !package; ++i) {
-                const cTable* entry = packages->getTable(i);
-                if (entry && std::strcmp(entry->getString("name", ""), rowName_.buffer) == 0)
-                    package = entry;
-            }
-        }
-        const cList* listed = package ? package->getList("files") : nullptr;
-        if (!listed || listed->getCount() == 0)
-            return fail(kPluginFailUnpack,
-                        cString::format("the package holds no files for %s", rowName_.buffer));
-        std::set<std::string> seen;
-        for (int j = 0; j < listed->getCount(); ++j) {
-            const cTable* file = listed->getTable(j);
-            const cString source = file ? file->getString("src", "") : "";
-            const cString destination = file ? file->getString("dst", "") : "";
-            if (!isRelativePathInside(destination.buffer) || isFolderEntry(destination))
-                return fail(kPluginFailUnpack,
-                            cString::format("the package names a destination outside the plug-in folder: %s",
-                                            destination.buffer));
-            if (!seen.insert(destination.buffer).second)
-                return fail(kPluginFailUnpack,
-                            cString::format("the package lists %s twice", destination.buffer));
-            if (!files_.extract(zip, jobStagePath(journal_, destination.buffer).buffer, source.buffer)) {
+        std::vector<sPackageFile> listed;
+        cString why;
+        if (!listPackageFiles(*manifest, rowName_.buffer, listed, why))
+            return fail(kPluginFailUnpack, why);
+        for (const sPackageFile& file : listed) {
+            if (!files_.extract(zip, jobStagePath(journal_, file.destination.buffer).buffer,
+                                file.source.buffer)) {
                 unpackFailed_ = true;
                 // The archive's reason names the entry already; the listed place only when it differs.
-                return fail(kPluginFailUnpack, source == destination
-                                                   ? files_.reason()
-                                                   : files_.reason() + " (listed as " + destination + ")");
+                return fail(kPluginFailUnpack,
+                            file.source == file.destination
+                                ? files_.reason()
+                                : files_.reason() + " (listed as " + file.destination + ")");
             }
-            items_.push_back({destination, true});
+            items_.push_back({file.destination, true});
             if (!keepGoing())
                 return false;
         }
