@@ -1,11 +1,13 @@
 #include "setup/server_list.h"
 
+#include "core/base/ascii.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "setup/data_folder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -25,8 +27,29 @@ std::string addressOf(const sServer& server) {
     return host + ":" + std::to_string(server.port);
 }
 
+// A host is a name or an address and nothing more: the request address is made by joining it with the
+// port and path, so a '/', '@', '?' or space in it would send the request (and its body) somewhere the
+// entry does not name. A name of letters, digits, '-' and '.'; an IPv6 address in brackets.
+bool isHostName(const cString& host) {
+    constexpr int kLongestHost = 253;
+    if (host.length == 0 || host.length > kLongestHost)
+        return false;
+    const std::string_view text(host.buffer, static_cast<size_t>(host.length));
+    const bool bracketed = text.size() > 2 && text.front() == '[' && text.back() == ']';
+    const std::string_view inner = bracketed ? text.substr(1, text.size() - 2) : text;
+    for (const char c : inner) {
+        // ASCII only, whatever the process locale says of other bytes.
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool allowed = bracketed ? (qv::ascii::hexValue(c) >= 0 || c == ':' || c == '.')
+                                       : (letter || (c >= '0' && c <= '9') || c == '-' || c == '.');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 bool isUsable(const sServer& server) {
-    return server.protocal.compare("https", true) == 0 && server.host.length > 0 && server.port > 0 &&
+    return server.protocal.compare("https", true) == 0 && isHostName(server.host) && server.port > 0 &&
            server.port <= kHighestPort;
 }
 

@@ -10,8 +10,9 @@ class cTable;
 
 // The directory of API servers and the one chosen for this run: loaded from the built-in list, the
 // cached list or an /api/servers reply, and chosen by weight. Owned by the controller and used on the
-// UI thread only. Entries that could only send requests in the clear (a protocol other than https) or
-// that name no host or port are never taken in, from any source.
+// UI thread only. Entries that could only send requests in the clear (a protocol other than https), or
+// that name no port or no plain host (a name or an address in brackets, nothing that would change the
+// request's address once joined into it), are never taken in, from any source.
 class cServerList {
 public:
     // Adds the usable entries of a server list document and remembers its "version"; every entry's

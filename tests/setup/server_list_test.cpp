@@ -101,9 +101,15 @@ TEST(ServerListTest, OnlyUsableHttpsEntriesAreTakenIn) {
         {"name":"no host","protocal":"https","port":443,"weight":1},
         {"name":"no port","protocal":"https","host":"h","weight":1},
         {"name":"port too high","protocal":"https","host":"h","port":70000,"weight":1},
-        {"name":"kept","protocal":"hTtPs","host":"api.example","port":8443,"weight":4,"timeout":1500}]})");
-    ASSERT_EQ(list.count(), 1);
+        {"name":"host with a path","protocal":"https","host":"evil.example/x?","port":443,"weight":1},
+        {"name":"host with a user","protocal":"https","host":"user@evil.example","port":443,"weight":1},
+        {"name":"host with a space","protocal":"https","host":"a b","port":443,"weight":1},
+        {"name":"host not ASCII","protocal":"https","host":"h\u00e9","port":443,"weight":1},
+        {"name":"kept","protocal":"hTtPs","host":"api.example","port":8443,"weight":4,"timeout":1500},
+        {"name":"address","protocal":"https","host":"[::1]","port":443,"weight":0}]})");
+    ASSERT_EQ(list.count(), 2);
     EXPECT_STREQ(list.at(0).name.buffer, "kept");
+    EXPECT_STREQ(list.at(1).name.buffer, "address");
     EXPECT_FLOAT_EQ(list.at(0).weight, 1.0f);
     EXPECT_EQ(list.version(), 3);
     EXPECT_STREQ(list.urlFor("/assets/product").buffer, "") << "nothing chosen yet";
