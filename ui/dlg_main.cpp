@@ -20,6 +20,7 @@
 #include "ui/toolkit/line_breaks.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/style_sheet.h"
+#include "ui/toolkit/svg_icon.h"
 
 #include "ui_card_details.h"
 #include "ui_dlg_main.h"
@@ -70,6 +71,13 @@ cDlgMain::cDlgMain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::DlgMain) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_StyledBackground);
+    // The caption's images are drawn here rather than named in the layout: see svg_icon.h.
+    setWindowIcon(qv::ui::svgIcon(QStringLiteral(":/images/logo.svg")));
+    ui_->img_logo->setPixmap(qv::ui::svgPixmap(QStringLiteral(":/images/logo.svg")));
+    ui_->btn_min->setIcon(qv::ui::svgIcon(QStringLiteral(":/images/cap_min.svg")));
+    ui_->btn_restore->setIcon(qv::ui::svgIcon(QStringLiteral(":/images/cap_restore.svg")));
+    ui_->btn_max->setIcon(qv::ui::svgIcon(QStringLiteral(":/images/cap_max.svg")));
+    ui_->btn_close->setIcon(qv::ui::svgIcon(QStringLiteral(":/images/cap_close.svg")));
 
     ui_->split->setStretchFactor(0, 0);
     ui_->split->setStretchFactor(1, 1);
