@@ -1,5 +1,6 @@
 #include "ui/language_look.h"
 
+#include "ui/built_look.h"
 #include "ui/toolkit/style_sheet.h"
 
 #include <QApplication>
@@ -36,10 +37,25 @@ QStringList fontFamiliesFor(const QJsonObject& font, const QString& languageCode
 cLanguageLook::cLanguageLook(QApplication& application)
     : application_(application), previousSheet_(application.styleSheet()),
       previousFont_(QApplication::font()) {
-    if (!qv::ui::loadValues(QStringLiteral("colors"), colors_, error_) ||
-        !qv::ui::loadValues(QStringLiteral("skins"), skins_, error_) ||
-        !qv::ui::loadValues(QStringLiteral("classes"), classes_, error_))
+#if defined(QV_BUILT_LOOK)
+    font_ = qv::ui::builtFont();
+    rules_ = qv::ui::builtStyleRules();
+#else
+    QJsonObject colors;
+    QJsonObject skins;
+    QJsonObject classes;
+    if (!qv::ui::loadValues(QStringLiteral("colors"), colors, error_) ||
+        !qv::ui::loadValues(QStringLiteral("skins"), skins, error_) ||
+        !qv::ui::loadValues(QStringLiteral("classes"), classes, error_))
         return;
+    const qv::ui::sStyleSheet rules = qv::ui::buildStyleRules(colors, skins, classes);
+    if (!rules.ok()) {
+        error_ = rules.error;
+        return;
+    }
+    font_ = classes.value(QStringLiteral("font")).toObject();
+    rules_ = rules.sheet;
+#endif
     apply(QString());
 }
 
@@ -52,29 +68,25 @@ cLanguageLook::~cLanguageLook() {
 }
 
 void cLanguageLook::apply(const QString& languageCode) {
-    if (classes_.isEmpty())
+    if (rules_.isEmpty())
         return;
-    QJsonObject font = classes_.value(QStringLiteral("font")).toObject();
-    const QStringList families = qv::ui::fontFamiliesFor(font, languageCode);
+    const QStringList families = qv::ui::fontFamiliesFor(font_, languageCode);
     if (families == applied_)
         return;
-    // The sheet builder takes the families as they stand in the values; it gets them in this order.
-    font.insert(QStringLiteral("families"), QJsonArray::fromStringList(families));
-    QJsonObject classes = classes_;
-    classes.insert(QStringLiteral("font"), font);
-    const qv::ui::sStyleSheet sheet = qv::ui::buildStyleSheet(colors_, skins_, classes);
-    if (!sheet.ok()) {
-        error_ = sheet.error;
+    const int size = font_.value(QStringLiteral("size")).toInt();
+    // Only the font rule follows the language; the rest of the sheet was made once.
+    const QString fontRule = qv::ui::fontRule(families, size);
+    if (fontRule.isEmpty()) {
+        error_ = QStringLiteral("the font needs families and a size");
         return;
     }
     error_.clear();
     applied_ = families;
-    application_.setStyleSheet(sheet.sheet);
+    application_.setStyleSheet(fontRule + rules_);
     // The same font for what the sheet does not reach (text painted outside a styled widget).
     QFont chosen = previousFont_;
     chosen.setFamilies(families);
-    if (const int size = font.value(QStringLiteral("size")).toInt(); size > 0)
-        chosen.setPixelSize(size);
+    chosen.setPixelSize(size);
     QApplication::setFont(chosen);
 }
 

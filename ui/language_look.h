@@ -27,7 +27,8 @@ namespace qv::ui {
 // Threads: UI thread only. Made by the entry function after the QApplication and the resources and
 // before any window, so windows are built under the sheet; registered as a language handler by its
 // owner before the engine selects the start language. Restores the application's previous sheet and
-// font when destroyed. Reads the value files once, when made.
+// font when destroyed. Takes the sheet's rules after the font rule once, when made: as the build made
+// them (built_look.h), else from the value files.
 class cLanguageLook final : public cLanguageHandler {
 public:
     explicit cLanguageLook(QApplication& application);
@@ -47,9 +48,8 @@ private:
     QApplication& application_;
     QString previousSheet_;
     QFont previousFont_;
-    QJsonObject colors_;
-    QJsonObject skins_;
-    QJsonObject classes_;
+    QJsonObject font_;
+    QString rules_;
     QStringList applied_;
     QString error_;
 };

@@ -1,6 +1,7 @@
 #include "ui/toolkit/style_sheet.h"
 
 #include "setup/vendor.h"
+#include "ui/built_look.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 // Needs the interface's resources (":/values", ":/images") registered and a QApplication, as the UI test
@@ -91,6 +93,45 @@ TEST(StyleSheetTest, ShippedValuesMakeASheetQtReadsWithEveryClassAndSkinSelected
     qInstallMessageHandler(previous);
     EXPECT_TRUE(gMessages.isEmpty()) << gMessages.join('\n').toStdString();
 }
+
+// The language look puts a font rule of its own families before the rules, so the whole sheet must be
+// exactly that font rule followed by the rules, for the shipped values and for a reordered family list.
+TEST(StyleSheetTest, TheSheetIsItsFontRuleFollowedByTheRules) {
+    const QJsonObject colors = values("colors");
+    const QJsonObject skins = values("skins");
+    QJsonObject classes = values("classes");
+    const qv::ui::sStyleSheet rules = qv::ui::buildStyleRules(colors, skins, classes);
+    ASSERT_TRUE(rules.ok()) << rules.error.toStdString();
+    EXPECT_FALSE(rules.sheet.contains(QStringLiteral("font-family"))) << "the rules name a font themselves";
+    QJsonObject font = classes.value("font").toObject();
+    const int size = font.value("size").toInt();
+    QStringList families;
+    for (const QJsonValue& family : font.value("families").toArray())
+        families << family.toString();
+    ASSERT_FALSE(families.isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(families.join(", ").toStdString());
+        font.insert("families", QJsonArray::fromStringList(families));
+        classes.insert("font", font);
+        const qv::ui::sStyleSheet whole = buildStyleSheet(colors, skins, classes);
+        ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+        EXPECT_EQ(qv::ui::fontRule(families, size) + rules.sheet, whole.sheet);
+        std::reverse(families.begin(), families.end());
+    }
+    EXPECT_TRUE(qv::ui::fontRule({}, size).isEmpty());
+    EXPECT_TRUE(qv::ui::fontRule({QStringLiteral("A")}, 0).isEmpty());
+}
+
+#if defined(QV_BUILT_LOOK)
+// The rules the build compiled in are the ones the shipped values make, character for character.
+TEST(StyleSheetTest, TheBuiltLookIsWhatTheShippedValuesMake) {
+    const QJsonObject classes = values("classes");
+    const qv::ui::sStyleSheet rules = qv::ui::buildStyleRules(values("colors"), values("skins"), classes);
+    ASSERT_TRUE(rules.ok()) << rules.error.toStdString();
+    EXPECT_EQ(qv::ui::builtStyleRules(), rules.sheet);
+    EXPECT_EQ(qv::ui::builtFont(), classes.value("font").toObject());
+}
+#endif
 
 // Keyboard users see where they are: a focused list and a focused primary button draw the focus colour.
 TEST(StyleSheetTest, FocusIsDrawnOnListsAndPrimaryButtons) {

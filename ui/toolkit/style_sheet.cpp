@@ -35,6 +35,8 @@ const QStringList kRectKeys = {"kind", "radius", "borderWidth"};
 
 using tProps = std::vector<std::pair<QString, QString>>;
 
+const char* const kNoFont = "the font needs families and a size";
+
 void setProp(tProps& props, const QString& name, const QString& value) {
     for (auto& prop : props) {
         if (prop.first == name) {
@@ -66,18 +68,14 @@ public:
     void writeFont(const QJsonObject& font) {
         QStringList families;
         for (const QJsonValue& family : font.value("families").toArray()) {
-            const QString name = family.toString();
-            // Generic families are keywords; real ones are quoted so names with spaces stay whole.
-            families << (name == "sans-serif" || name == "serif" || name == "monospace" ? name
-                                                                                        : '"' + name + '"');
+            families << family.toString();
         }
-        const int size = font.value("size").toInt();
-        if (families.isEmpty() || size <= 0) {
-            fail("the font needs families and a size");
+        const QString rule = fontRule(families, font.value("size").toInt());
+        if (rule.isEmpty()) {
+            fail(kNoFont);
             return;
         }
-        sheet_ +=
-            QStringLiteral("* { font-family: %1; font-size: %2px; }\n").arg(families.join(", ")).arg(size);
+        sheet_ += rule;
     }
 
     // Every drawn skin can be taken through the "skin" property, as the message box's icon disc is.
@@ -270,12 +268,10 @@ private:
 
 } // namespace
 
-sStyleSheet buildStyleSheet(const QJsonObject& colors, const QJsonObject& skins, const QJsonObject& classes) {
-    cBuilder builder(colors, skins);
-    builder.checkColors();
-    if (!builder.failed()) {
-        builder.writeFont(classes.value("font").toObject());
-    }
+namespace {
+
+// Writes what follows the font rule; a builder that has already failed writes nothing.
+sStyleSheet finishSheet(cBuilder& builder, const QJsonObject& classes) {
     if (!builder.failed()) {
         builder.writeSkins();
     }
@@ -289,6 +285,35 @@ sStyleSheet buildStyleSheet(const QJsonObject& colors, const QJsonObject& skins,
         return {QString(), builder.error()};
     }
     return {builder.sheet(), QString()};
+}
+
+} // namespace
+
+QString fontRule(const QStringList& families, int size) {
+    if (families.isEmpty() || size <= 0) {
+        return {};
+    }
+    QStringList names;
+    for (const QString& name : families) {
+        // Generic families are keywords; real ones are quoted so names with spaces stay whole.
+        names << (name == "sans-serif" || name == "serif" || name == "monospace" ? name : '"' + name + '"');
+    }
+    return QStringLiteral("* { font-family: %1; font-size: %2px; }\n").arg(names.join(", ")).arg(size);
+}
+
+sStyleSheet buildStyleSheet(const QJsonObject& colors, const QJsonObject& skins, const QJsonObject& classes) {
+    cBuilder builder(colors, skins);
+    builder.checkColors();
+    if (!builder.failed()) {
+        builder.writeFont(classes.value("font").toObject());
+    }
+    return finishSheet(builder, classes);
+}
+
+sStyleSheet buildStyleRules(const QJsonObject& colors, const QJsonObject& skins, const QJsonObject& classes) {
+    cBuilder builder(colors, skins);
+    builder.checkColors();
+    return finishSheet(builder, classes);
 }
 
 bool loadValues(const QString& name, QJsonObject& out, QString& error) {

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The interface's one style sheet, made from the value files under res/values (compiled into the
 // resources as :/values/...): colors.json names every colour, skins.json the drawn rectangles and the
@@ -39,6 +40,17 @@ inline constexpr const char* kImagesPrefix = ":/images/";
 
 // Makes the sheet from the three parsed value files.
 [[nodiscard]] sStyleSheet buildStyleSheet(const QJsonObject& colors, const QJsonObject& skins,
+                                          const QJsonObject& classes);
+
+// The sheet's first rule, the default font: the families in the order given, the size in pixels. Empty
+// without a family or a positive size.
+[[nodiscard]] QString fontRule(const QStringList& families, int size);
+
+// Everything of the sheet after the font rule (the skins, classes and controls), which no language
+// changes: buildStyleSheet's sheet is fontRule of the values' font followed by these rules. The build
+// makes them once from the shipped values (builtStyleRules, built_look.h), so the program does not
+// parse and resolve the value files at every start.
+[[nodiscard]] sStyleSheet buildStyleRules(const QJsonObject& colors, const QJsonObject& skins,
                                           const QJsonObject& classes);
 
 // Reads colors.json, skins.json and classes.json from the resources and makes the sheet.
