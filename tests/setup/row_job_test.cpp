@@ -164,6 +164,19 @@ protected:
                                   new cMark(&reached));
         return runUntil([&] { return reached; });
     }
+    // Runs the job with every file operation counted: how many it made (0 when it failed), and the
+    // folder as it left it.
+    int countOperations(eJobKind kind, int version, tTree& after) {
+        int operations = 0;
+        setJobFileFault([&operations](int n) {
+            operations = std::max(operations, n);
+            return false;
+        });
+        const bool ran = run(kind, version);
+        setJobFileFault(nullptr);
+        after = treeOf(max());
+        return ran && row_->failure == kPluginFailNone ? operations : 0;
+    }
     // The record's version and files, "" when there is none.
     std::string recordSays() const {
         sInstallRecord record;
@@ -255,13 +268,9 @@ TEST_F(RowJobTest, AFailureAtAnyStepLeavesTheRowWhollyOldOrWhollyNew) {
 // record reads, the update is completed.
 TEST_F(RowJobTest, RecoveryLeavesAJobAsItIsWhileItsRecordDoesNotRead) {
     prepare(eJobKind::kUpdate);
-    int operations = 0;
-    setJobFileFault([&operations](int n) {
-        operations = std::max(operations, n);
-        return false;
-    });
-    ASSERT_TRUE(run(eJobKind::kUpdate, 1));
-    const tTree after = treeOf(max());
+    tTree after;
+    const int operations = countOperations(eJobKind::kUpdate, 1, after);
+    ASSERT_GT(operations, 0);
     prepare(eJobKind::kUpdate);
     // The last operation of a job is its journal's removal.
     setJobFileFault([operations](int n) { return n == operations; });
@@ -290,13 +299,9 @@ TEST_F(RowJobTest, RecoveryLeavesAJobAsItIsWhileItsRecordDoesNotRead) {
 TEST_F(RowJobTest, TheNextJobPutsRightAnEarlierOneThatCouldNotBeRolledBack) {
     prepare(eJobKind::kUpdate);
     const std::string recordBefore = recordSays();
-    int operations = 0;
-    setJobFileFault([&operations](int n) {
-        operations = std::max(operations, n);
-        return false;
-    });
-    ASSERT_TRUE(run(eJobKind::kUpdate, 1));
-    const tTree after = treeOf(max());
+    tTree after;
+    const int operations = countOperations(eJobKind::kUpdate, 1, after);
+    ASSERT_GT(operations, 0);
     int settled = 0;
     for (int from = 1; from <= operations; ++from) {
         SCOPED_TRACE(from);
