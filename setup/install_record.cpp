@@ -63,10 +63,15 @@ bool loadInstallRecord(const char* path, sInstallRecord& out) {
             if (!isRelativePathInside(relative))
                 continue;
             record.files.emplace_back(relative);
+            // A folder has nothing to check: whatever its entry says, it gets the empty check, as the
+            // writer gives it.
             sFileCheck check;
-            check.sha256 = file->getString("sha256", "");
-            check.size = check.sha256.length > 0 ? file->getInt64("size", -1) : -1;
-            checked = checked && (check.size >= 0 || relative[std::strlen(relative) - 1] == '/');
+            const bool folder = relative[std::strlen(relative) - 1] == '/';
+            if (!folder) {
+                check.sha256 = file->getString("sha256", "");
+                check.size = check.sha256.length > 0 ? file->getInt64("size", -1) : -1;
+            }
+            checked = checked && (check.size >= 0 || folder);
             record.checks.push_back(std::move(check));
         }
     }

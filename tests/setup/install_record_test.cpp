@@ -76,6 +76,26 @@ TEST_F(InstallRecordTest, WhatARecordLacksOrShouldNotHoldStaysOut) {
     }
 }
 
+// A folder's entry that carries a digest (a record edited by hand, or damaged) reads as the folder it
+// is, with the empty check, and the record writes back as it was read.
+TEST_F(InstallRecordTest, AFolderEntryReadsWithTheEmptyCheckWhateverItCarries) {
+    const std::string path = machine.scratch("record.json");
+    cTestMachine::touch(path, R"({"version":"1.0","files":[{"path":"pkg/a.rb","sha256":"ab","size":2},
+        {"path":"pkg/","sha256":"00","size":1}]})");
+    sInstallRecord record;
+    ASSERT_TRUE(loadInstallRecord(path.c_str(), record));
+    ASSERT_EQ(record.checks.size(), 2u);
+    EXPECT_EQ(record.checks[0].size, 2);
+    EXPECT_EQ(record.checks[1].size, -1);
+    EXPECT_STREQ(record.checks[1].sha256.buffer, "");
+    ASSERT_TRUE(saveInstallRecord(path.c_str(), record));
+    sInstallRecord back;
+    ASSERT_TRUE(loadInstallRecord(path.c_str(), back));
+    EXPECT_EQ(texts(back.files), texts(record.files));
+    EXPECT_STREQ(back.checks[1].sha256.buffer, "");
+    EXPECT_STREQ(back.checks[0].sha256.buffer, "ab");
+}
+
 TEST_F(InstallRecordTest, RowNamesThatWouldLeaveTheirFolderHaveNoRecord) {
     for (const char* name : {"../x", "..", "", "a/b", "a\\b", "C:"}) {
         EXPECT_STREQ(installRecordPath(1, "sketchup", name).buffer, "") << name;
