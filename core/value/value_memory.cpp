@@ -215,7 +215,8 @@ void* cArena::take(size_t bytes) {
         return nullptr;
     const size_t need = roundUp(bytes);
     if (used_ + need > size_) {
-        const size_t next = size_ < kLargestChunk ? size_ * 2 : kLargestChunk;
+        // An arena whose first chunk could not be placed starts over at the first chunk's size.
+        const size_t next = size_ == 0 ? kFirstChunk : size_ < kLargestChunk ? size_ * 2 : kLargestChunk;
         void* allocation = checked(std::malloc(next + kPage));
         if (!place(alignToPage(allocation), allocation, next))
             return nullptr;
