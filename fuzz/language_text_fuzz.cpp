@@ -257,16 +257,21 @@ std::optional<std::string> referenceFormat(std::string_view text, const std::vec
         const bool isText = conversion == 's';
         if ((!isText && conversion != 'd' && conversion != 'i') || args[used].isText != isText)
             return std::nullopt;
-        const std::string spec = std::string(text.substr(i, at - i)) + (isText ? "" : "ll") + conversion;
+        // Only the flags C defines for the conversion: no '#' at all, and no '0' for a text.
+        const std::string_view flags = text.substr(i + 1, text.find_first_not_of("-+ 0#", i + 1) - i - 1);
+        if (flags.find('#') != std::string_view::npos ||
+            (isText && flags.find('0') != std::string_view::npos))
+            return std::nullopt;
+        const std::string directive = std::string(text.substr(i, at - i)) + (isText ? "" : "ll") + conversion;
         const sTextArg& arg = args[used++];
-        const int n = isText ? std::snprintf(nullptr, 0, spec.c_str(), arg.text)
-                             : std::snprintf(nullptr, 0, spec.c_str(), arg.number);
+        const int n = isText ? std::snprintf(nullptr, 0, directive.c_str(), arg.text)
+                             : std::snprintf(nullptr, 0, directive.c_str(), arg.number);
         QV_FUZZ_CHECK(n >= 0);
         std::string piece(static_cast<size_t>(n) + 1, '\0');
         if (isText)
-            std::snprintf(piece.data(), piece.size(), spec.c_str(), arg.text);
+            std::snprintf(piece.data(), piece.size(), directive.c_str(), arg.text);
         else
-            std::snprintf(piece.data(), piece.size(), spec.c_str(), arg.number);
+            std::snprintf(piece.data(), piece.size(), directive.c_str(), arg.number);
         out.append(piece.data(), static_cast<size_t>(n));
         i = at + 1;
     }

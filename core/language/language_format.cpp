@@ -35,8 +35,16 @@ bool skipNumber(const char*& p) {
 // Reads the conversion after the '%' at p; p ends after it. Nothing when it is not one we accept.
 std::optional<sConversion> readConversion(const char*& p) {
     const char* start = p++;
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#')
-        ++p;
+    bool alternative = false;
+    bool zeroPadded = false;
+    for (;; ++p) {
+        if (*p == '#')
+            alternative = true;
+        else if (*p == '0')
+            zeroPadded = true;
+        else if (*p != '-' && *p != '+' && *p != ' ')
+            break;
+    }
     if (!skipNumber(p))
         return std::nullopt;
     if (*p == '.') {
@@ -57,6 +65,9 @@ std::optional<sConversion> readConversion(const char*& p) {
     default: // %n, '$', '*', length modifiers and every other letter, or the end of the text
         return std::nullopt;
     }
+    // C leaves the '#' flag undefined for d, i and s, and the '0' flag for s, so such a text is not run.
+    if (alternative || (conversion.isText && zeroPadded))
+        return std::nullopt;
     conversion.spec += *p++;
     return conversion;
 }

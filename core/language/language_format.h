@@ -21,11 +21,12 @@ struct QV_API sTextArg {
 };
 
 // The current language's text for id formatted with the count arguments, when its conversions match
-// them one for one in kind and order. Accepted conversions: %d and %i (numbers), %s (texts), with
-// flags, a width and a precision of at most kMaxFormatWidth, and %% for a percent sign; anything else
-// (%n, positional or '*' forms, length modifiers, other letters, a lone % at the end) makes the text
-// unusable. An unusable text is replaced by the built-in table's text for id (in the current language,
-// else in English), formatted under the same check; "" when that does not fit either.
+// them one for one in kind and order. Accepted conversions: %d and %i (numbers), %s (texts), with the
+// flags C defines for them ('-', '+', ' ', and '0' for numbers), a width and a precision of at most
+// kMaxFormatWidth, and %% for a percent sign; anything else (%n, '#', positional or '*' forms, length
+// modifiers, other letters, a lone % at the end) makes the text unusable. An unusable text is replaced
+// by the built-in table's text for id (in the current language, else in English), formatted under the
+// same check; "" when that does not fit either.
 [[nodiscard]] QV_API cString formatLanguageText(const char* id, const sTextArg* args, int count);
 
 // formatText("IDS_STATUS_UPDATING", percent, name)

@@ -45,6 +45,10 @@ TEST_F(LanguageFormatTest, ServerTextsAreUsedOnlyWhenTheirConversionsMatch) {
         {"length modifiers", "%ld %s", builtin},
         {"other conversions", "%x %s", builtin},
         {"a lone percent at the end", "%d %s 100%", builtin},
+        {"an alternative form, which C leaves undefined for numbers", "%#d %s", builtin},
+        {"an alternative form of a text", "%d %#s", builtin},
+        {"zero padding of a text, which C leaves undefined", "%d %05s", builtin},
+        {"the flags C defines for numbers and texts stay usable", "%+ d|%-9s|", "+42|pkg.zip  |"},
         {"a width too large to be a status line", "%d %999999999s", builtin},
     };
     for (const Case& c : cases) {
