@@ -5,18 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #if !defined(QV_UI_PNG_IMAGES)
 #include <QSvgRenderer>
 #endif
+#include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
 
@@ -68,7 +75,7 @@ TEST(StyleSheetTest, ShippedValuesMakeASheetQtReadsWithEveryClassAndSkinSelected
     const QJsonObject classes = values("classes").value("classes").toObject();
     ASSERT_FALSE(classes.isEmpty());
     for (const QString& name : classes.keys()) {
-        EXPECT_TRUE(made.sheet.contains(QStringLiteral("*[class=\"%1\"]").arg(name))) << name.toStdString();
+        EXPECT_TRUE(made.sheet.contains(QStringLiteral("[class=\"%1\"] {").arg(name))) << name.toStdString();
     }
     const QJsonObject skins = values("skins");
     for (auto it = skins.begin(); it != skins.end(); ++it) {
@@ -222,6 +229,13 @@ TEST(StyleSheetTest, BrokenValuesFailWithTheirReason) {
          R"({"font": {"families": ["A"], "size": 13}, "controls": [{"normal": {"color": "@color/brand"}}]})",
          "selector"},
         {"no font", colors, skins, R"({"classes": {}})", "font"},
+        {"widget type that is no name", colors, skins,
+         R"({"font": {"families": ["A"], "size": 13}, "classes": {"x": {"widgets": ["QLabel {"]}}})",
+         "QLabel {"},
+        {"widgets on a control", colors, skins,
+         R"({"font": {"families": ["A"], "size": 13}, "controls": [{"selector": "QLabel", "widgets": ["QLabel"],
+             "normal": {"color": "@color/brand"}}]})",
+         "widgets"},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,6 +253,8 @@ TEST(StyleSheetTest, ReferencesBecomeStyleSheetValues) {
                   "normal": {"face": "@color/clear", "border": "@color/brand"}, "hover": {"border": "@color/clear"}}})");
     const qv::ui::sStyleSheet made = buildStyleSheet(colors, skins, parse(R"({
         "font": {"families": ["Microsoft YaHei", "sans-serif"], "size": 13},
+        "classes": {"typed": {"widgets": ["QLabel", "QPushButton"], "hover": {"color": "@color/brand"}},
+                    "any": {"normal": {"color": "@color/brand"}}},
         "controls": [{"selector": "QComboBox, QSpinBox", "skin": "field",
                       "normal": {"border": "2px solid @color/brand", "image": "@skin/arrow"}}]})"));
     ASSERT_TRUE(made.ok()) << made.error.toStdString();
@@ -256,6 +272,11 @@ TEST(StyleSheetTest, ReferencesBecomeStyleSheetValues) {
     // A state is added to every selector of a list, not only the last.
     EXPECT_TRUE(sheet.contains("QComboBox:hover, QSpinBox:hover { border-color: #44112233; }"))
         << sheet.toStdString();
+    // A class is selected through the widget types it names, or on any widget when it names none.
+    EXPECT_TRUE(sheet.contains(
+        "QLabel[class=\"typed\"]:hover, QPushButton[class=\"typed\"]:hover { color: #006D70; }"))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("*[class=\"any\"] { color: #006D70; }")) << sheet.toStdString();
 }
 
 TEST(StyleSheetTest, EveryImageIsAValidSvgAndEveryImageSkinHasOne) {
@@ -313,22 +334,58 @@ TEST(StyleSheetTest, EveryIconKeyOfTheDemoCatalogueHasItsImages) {
     }
 }
 
-// A class or skin named in a layout that the values do not define leaves its widget unstyled, silently.
-TEST(StyleSheetTest, EveryClassAndSkinALayoutNamesIsDefined) {
+// The Qt widget types the layouts are made of, for what they derive from.
+const QMetaObject* qtWidgetType(const QString& name) {
+    static const QMetaObject* const kTypes[] = {
+        &QWidget::staticMetaObject,      &QDialog::staticMetaObject,
+        &QLabel::staticMetaObject,       &QPushButton::staticMetaObject,
+        &QTextBrowser::staticMetaObject, &QComboBox::staticMetaObject,
+        &QSplitter::staticMetaObject,    &QAbstractScrollArea::staticMetaObject,
+    };
+    for (const QMetaObject* type : kTypes)
+        if (name == QLatin1String(type->className()))
+            return type;
+    return nullptr;
+}
+
+// A class or skin named in a layout that the values do not define leaves its widget unstyled, silently;
+// so does a class on a widget of a type the class does not name (a custom widget counts as the Qt type it
+// extends).
+TEST(StyleSheetTest, EveryClassAndSkinALayoutNamesIsDefinedForItsWidgetsType) {
     const QJsonObject classes = values("classes").value("classes").toObject();
     const QJsonObject skins = values("skins");
     const QDir layouts(sourceFile("res/layout"));
     const QStringList files = layouts.entryList({"*.ui"}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     const QRegularExpression named(
+        "<widget class=\"([A-Za-z_0-9]+)\"[^>]*>(?:(?!<widget )[\\s\\S])*?"
         "<property name=\"(class|skin)\" stdset=\"0\">\\s*<string[^>]*>([^<]*)</string>");
+    const QRegularExpression extends("<class>([A-Za-z_0-9]+)</class>\\s*<extends>([A-Za-z_0-9]+)</extends>");
     for (const QString& file : files) {
         const QString text = QString::fromUtf8(readAll(layouts.filePath(file)));
+        QHash<QString, QString> base;
+        for (const QRegularExpressionMatch& match : extends.globalMatch(text))
+            base.insert(match.captured(1), match.captured(2));
         for (const QRegularExpressionMatch& match : named.globalMatch(text)) {
-            const bool isClass = match.captured(1) == "class";
-            EXPECT_TRUE((isClass ? classes : skins).contains(match.captured(2)))
-                << file.toStdString() << ": " << match.captured(1).toStdString() << " "
-                << match.captured(2).toStdString();
+            const QString type = match.captured(1);
+            const QString name = match.captured(3);
+            const bool isClass = match.captured(2) == "class";
+            SCOPED_TRACE(file.toStdString() + ": " + type.toStdString() + " " +
+                         match.captured(2).toStdString() + " " + name.toStdString());
+            EXPECT_TRUE((isClass ? classes : skins).contains(name));
+            if (!isClass)
+                continue;
+            const QJsonArray widgets = classes.value(name).toObject().value("widgets").toArray();
+            const QString qtType = base.value(type, type);
+            const QMetaObject* meta = qtWidgetType(qtType);
+            ASSERT_NE(meta, nullptr) << qtType.toStdString() << " is missing from the test's types";
+            EXPECT_TRUE(widgets.isEmpty() ||
+                        std::any_of(widgets.begin(), widgets.end(), [&](const QJsonValue& w) {
+                            for (const QMetaObject* m = meta; m; m = m->superClass())
+                                if (w.toString() == QLatin1String(m->className()))
+                                    return true;
+                            return false;
+                        }));
         }
     }
 }

@@ -30,7 +30,7 @@ constexpr sState kStates[] = {
 
 // Keys of an entry that are not states: its skin, its selector (controls only) and what the toolkit
 // reads itself (the cursor, which a style sheet cannot set).
-const QStringList kEntryKeys = {"skin", "selector", "cursor"};
+const QStringList kEntryKeys = {"skin", "selector", "cursor", "widgets"};
 const QStringList kRectKeys = {"kind", "radius", "borderWidth"};
 
 using tProps = std::vector<std::pair<QString, QString>>;
@@ -103,8 +103,10 @@ public:
                 fail(QStringLiteral("class '%1' is not an object").arg(it.key()));
                 return;
             }
-            writeEntry(QStringLiteral("*[class=\"%1\"]").arg(it.key()), it.value().toObject(),
-                       "class " + it.key());
+            const QString selector = classSelector(it.key(), it.value().toObject());
+            if (!failed()) {
+                writeEntry(selector, it.value().toObject(), "class " + it.key());
+            }
         }
     }
 
@@ -114,6 +116,8 @@ public:
             const QString selector = entry.value("selector").toString();
             if (selector.isEmpty()) {
                 fail("a control rule has no selector");
+            } else if (entry.contains("widgets")) {
+                fail(QStringLiteral("control %1: its selector names its widgets").arg(selector));
             }
             if (failed()) {
                 return;
@@ -123,6 +127,28 @@ public:
     }
 
 private:
+    // Qt tries a rule whose selector names a widget type only on widgets of that type (and its
+    // subclasses), but a universal one on every widget it polishes; so a class that names the types it
+    // is used on is selected through them. Every class rule then weighs one type more than the same rule
+    // without one, which keeps the order among the class rules as it was.
+    [[nodiscard]] QString classSelector(const QString& name, const QJsonObject& entry) {
+        static const QRegularExpression kType("^[A-Za-z_][A-Za-z0-9_]*$");
+        const QString attribute = QStringLiteral("[class=\"%1\"]").arg(name);
+        const QJsonArray widgets = entry.value("widgets").toArray();
+        if (widgets.isEmpty()) {
+            return '*' + attribute;
+        }
+        QStringList selectors;
+        for (const QJsonValue& widget : widgets) {
+            if (!kType.match(widget.toString()).hasMatch()) {
+                fail(QStringLiteral("class '%1': '%2' is not a widget type").arg(name, widget.toString()));
+                return {};
+            }
+            selectors << widget.toString() + attribute;
+        }
+        return selectors.join(", ");
+    }
+
     void fail(const QString& why) {
         if (error_.isEmpty()) {
             error_ = why;

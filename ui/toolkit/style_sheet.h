@@ -8,8 +8,11 @@
 // resources as :/values/...): colors.json names every colour, skins.json the drawn rectangles and the
 // images, classes.json the default font, the style classes and the per-control rules. A widget takes a
 // style class through its dynamic property "class" and a drawn skin through "skin"; the sheet selects
-// on both with exact matches ([class="btn.primary"]). A widget whose property changes after it was
-// polished needs style()->unpolish/polish to be seen again.
+// on both with exact matches ([class="btn.primary"]). A class names the widget types it is used on
+// ("widgets": ["QPushButton"]), and its rules select through them (QPushButton[class="btn.primary"]):
+// Qt matches a rule with a type only against widgets of that type and its subclasses, where a universal
+// one is tried on every widget polished. A class without "widgets" is selected on any widget. A widget
+// whose property changes after it was polished needs style()->unpolish/polish to be seen again.
 //
 // Skins are "rect" (drawn: face and border colour per state, border width, corner radius) or "image" (an
 // SVG under :/images). An image skin with "states": 4 stands for the looks normal, hover, pushed and

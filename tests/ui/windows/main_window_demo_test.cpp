@@ -10,16 +10,20 @@
 #include "ui/toolkit/list_view.h"
 #include "ui/toolkit/message_box.h"
 #include "ui/toolkit/qt_message_port.h"
+#include "ui/toolkit/style_sheet.h"
 
 #include "setup/engine_world.h"
 #include "setup/install_record.h"
 #include "ui/prompt.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +112,26 @@ TEST_F(MainWindowDemoTest, ShowsTheCatalogueAndTheCurrentProductsRows) {
     // No host of the catalogue is on this test machine.
     EXPECT_EQ(text(plugins->rowAt(0), "txt_state"), QStringLiteral("Not found: choose its folder"));
     EXPECT_TRUE(window_->statusLine()->text().isEmpty());
+    // The rows and cards set some classes in code: each is selected only on the widget types it names.
+    QJsonObject classes;
+    QString error;
+    ASSERT_TRUE(qv::ui::loadValues(QStringLiteral("classes"), classes, error)) << error.toStdString();
+    for (QWidget* widget : window_->findChildren<QWidget*>()) {
+        const QString name = widget->property("class").toString();
+        const QJsonArray widgets = classes.value(QStringLiteral("classes"))
+                                       .toObject()
+                                       .value(name)
+                                       .toObject()
+                                       .value("widgets")
+                                       .toArray();
+        if (name.isEmpty() || widgets.isEmpty())
+            continue;
+        EXPECT_TRUE(std::any_of(
+            widgets.begin(), widgets.end(),
+            [&](const QJsonValue& type) { return widget->inherits(qPrintable(type.toString())); }))
+            << widget->objectName().toStdString() << " of " << widget->metaObject()->className() << ": "
+            << name.toStdString();
+    }
 
     // Quit shuts the engine down before the window goes.
     QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("btn_quit")), Qt::LeftButton);
