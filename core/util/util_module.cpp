@@ -5,6 +5,7 @@
 #include "core/platform/files.h"
 #include "core/platform/process.h"
 #include "core/platform/text_codec.h"
+#include "core/platform/thread_slot.h"
 #include "core/platform/time_locale.h"
 #include "core/stream/stream_memory.h"
 #include "core/task/message_port.h"
@@ -63,16 +64,33 @@ cUnicodeString cUtil::getModulePathW(const void* module) {
     return utf8ToUnicode(folderOf(qv::platform::modulePath(module)).c_str());
 }
 
-// The pointer forms hand out a buffer per thread: the next call on the same thread overwrites it, and no
-// other thread can.
+namespace {
+
+// The pointer forms hand out a buffer per thread and function: the next call of the same function on the
+// same thread overwrites it, and no other thread can. Freed when the thread ends.
+enum eBuffer { kLocal, kLocalU8, kRoaming, kRoamingU8, kBuffers };
+
+cString& threadBuffer(eBuffer which) {
+    static const qv::platform::cThreadSlot& slot =
+        *new qv::platform::cThreadSlot([](void* buffers) { delete[] static_cast<cString*>(buffers); });
+    auto* buffers = static_cast<cString*>(slot.get());
+    if (!buffers) {
+        buffers = new cString[kBuffers];
+        slot.set(buffers);
+    }
+    return buffers[which];
+}
+
+} // namespace
+
 const char* cUtil::getLocalPath() {
-    thread_local cString buffer;
+    cString& buffer = threadBuffer(kLocal);
     buffer = narrow(qv::platform::localDataPath());
     return buffer.buffer;
 }
 
 const char* cUtil::getLocalPathU8() {
-    thread_local cString buffer;
+    cString& buffer = threadBuffer(kLocalU8);
     buffer = text(qv::platform::localDataPath());
     return buffer.buffer;
 }
@@ -82,13 +100,13 @@ cUnicodeString cUtil::getLocalPathW() {
 }
 
 const char* cUtil::getRoamingPath() {
-    thread_local cString buffer;
+    cString& buffer = threadBuffer(kRoaming);
     buffer = narrow(qv::platform::roamingDataPath());
     return buffer.buffer;
 }
 
 const char* cUtil::getRoamingPathU8() {
-    thread_local cString buffer;
+    cString& buffer = threadBuffer(kRoamingU8);
     buffer = text(qv::platform::roamingDataPath());
     return buffer.buffer;
 }

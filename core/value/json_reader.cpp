@@ -1,6 +1,7 @@
 #include "core/value/json_reader.h"
 
 #include "core/base/ascii.h"
+#include "core/platform/thread_slot.h"
 #include "core/stream/stream.h"
 #include "core/string/string_core.h"
 #include "core/value/list.h"
@@ -228,10 +229,17 @@ struct cReader::sScratch {
 };
 
 cReader::sScratch* cReader::acquireScratch() {
-    thread_local sScratch threadScratch;
-    if (!threadScratch.busy) {
-        threadScratch.busy = true;
-        return &threadScratch;
+    // One per thread, freed when the thread ends.
+    static const qv::platform::cThreadSlot& slot =
+        *new qv::platform::cThreadSlot([](void* scratch) { delete static_cast<sScratch*>(scratch); });
+    auto* threadScratch = static_cast<sScratch*>(slot.get());
+    if (!threadScratch) {
+        threadScratch = new sScratch();
+        slot.set(threadScratch);
+    }
+    if (!threadScratch->busy) {
+        threadScratch->busy = true;
+        return threadScratch;
     }
     ownScratch_ = std::make_unique<sScratch>();
     return ownScratch_.get();

@@ -1,5 +1,7 @@
 #include "core/value/value_memory.h"
 
+#include "core/platform/thread_slot.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,32 +145,33 @@ constexpr size_t kArenaRoom = (sizeof(cArena) + kAlign - 1) & ~(kAlign - 1);
 constexpr size_t kArenaBlock = kArenaRoom + kPage + kFirstChunk;
 
 // One arena block (the arena and its first chunk) kept per thread, so that reading many small replies
-// costs no heap allocation for their arenas. Trees may still be freed while the thread's objects are
-// destroyed at its end (a global holding a tree, say), so the slot is plain data and a separate object
-// closes it.
-thread_local void* tSpare = nullptr;
-thread_local bool tSpareClosed = false;
+// costs no heap allocation for their arenas; freed when the thread ends. A tree freed after that on the
+// same thread (by a global holding it, say) keeps its block for the thread's cleanup, where the system
+// runs one, or frees it.
+void freeSpare(void* block) {
+    std::free(block);
+}
 
-struct cSpareCloser {
-    ~cSpareCloser() {
-        std::free(tSpare);
-        tSpare = nullptr;
-        tSpareClosed = true;
-    }
-};
-thread_local cSpareCloser tSpareCloser;
+const qv::platform::cThreadSlot& spareSlot() {
+    static const qv::platform::cThreadSlot& slot = *new qv::platform::cThreadSlot(freeSpare);
+    return slot;
+}
 
 void* takeSpare() {
-    return std::exchange(tSpare, nullptr);
+    const qv::platform::cThreadSlot& slot = spareSlot();
+    void* block = slot.get();
+    if (block)
+        slot.set(nullptr);
+    return block;
 }
 
 void putSpare(void* block) {
-    if (tSpareClosed || tSpare) {
+    const qv::platform::cThreadSlot& slot = spareSlot();
+    if (slot.get()) {
         std::free(block);
         return;
     }
-    (void)&tSpareCloser; // its first use on a thread arranges for the closing
-    tSpare = block;
+    slot.set(block);
 }
 
 } // namespace

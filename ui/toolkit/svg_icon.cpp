@@ -1,6 +1,7 @@
 #include "ui/toolkit/svg_icon.h"
 
 #if defined(QV_UI_PNG_IMAGES)
+#include <QFile>
 #include <QLatin1String>
 #else
 #include <QApplication>
@@ -104,6 +105,9 @@ private:
 QIcon svgIcon(const QString& svgPath) {
 #if defined(QV_UI_PNG_IMAGES)
     const QString png = pngPath(svgPath);
+    // A pixmap icon of a file that is not there is not null: it only finds out when asked to draw.
+    if (!QFile::exists(png))
+        return {};
     QIcon icon(png);
     const QString stem = png.chopped(4);
     for (const char* scale : {"1.25", "1.5", "2", "3"})

@@ -1,3 +1,4 @@
+#include "core/util/util.h"
 #include "core/value/list.h"
 #include "core/value/table.h"
 #include "core/value/value_container.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,32 @@ TEST(ValueMemoryTest, TablesWithTheSameKeysShareThemSafely) {
             moved->release();
         }).join();
     }
+}
+
+// Threads that read documents keep the reader's scratch and a spare arena block, and those that ask for
+// the data folders keep a path buffer; each ends freeing what it kept, many at a time. The sanitizer
+// builds see a block freed twice or never; on Windows a thread's end must not reach storage the C runtime
+// has freed already.
+TEST(ValueMemoryTest, ThreadsThatReadDocumentsEndCleanly) {
+    constexpr int kRounds = 20;
+    constexpr int kThreads = 8;
+    std::atomic<int> read{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&read] {
+                for (int i = 0; i < 20; ++i) {
+                    tTable table(createTable());
+                    if (table->fromJson(R"({"a":[1,{"b":"c"}],"d":"e"})") && table->count == 2)
+                        ++read;
+                }
+                (void)cUtil::getRoamingPathU8();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(read.load(), kRounds * kThreads * 20);
 }
 
 TEST(ValueMemoryTest, FailedReadsFreeWhatTheyBuilt) {
