@@ -6,6 +6,7 @@
 // text, its arguments and the widest fields allow.
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 
 #include "core/language/language.h"
 #include "core/language/language_format.h"
@@ -121,17 +122,8 @@ cString format(const sUse& use) {
     return formatLanguageText(use.id, args.data(), static_cast<int>(args.size()));
 }
 
-bool isBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+using qv::fuzz::isBlank;
+using qv::fuzz::trimmed;
 
 bool sameFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

@@ -5,6 +5,7 @@
 // through getLog, while invalid bytes are only ever replaced.
 
 #include "fuzz_check.h"
+#include "fuzz_text.h"
 
 #include "core/string/unicode_string.h"
 #include "core/util/util.h"
@@ -29,17 +30,7 @@ constexpr size_t kMaxInput = 1 << 16;
 
 using tSections = std::map<std::string, std::string>;
 
-bool isBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+using qv::fuzz::trimmed;
 
 // The split as a reader of the file would do it by hand: lines at '\n', each trimmed; a line in angle
 // brackets starts the section of the code inside them, and a later section of a code replaces the
