@@ -60,8 +60,8 @@ constexpr unsigned kBusyPauseMs = 10;
 // Removes folder when it is empty. False when it is still there and empty (so the journal stays and
 // the next start tries again); a folder that holds something stays, and that is no failure.
 bool prune(cJobFiles& files, const cString& folder) {
-    for (int i = 0; i < kBusyTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer);
-         ++i) {
+    for (int i = 0;
+         i < kBusyTries && !files.pruneFolder(folder.buffer) && cUtil::isFileExistU8(folder.buffer); ++i) {
         if (!isEmptyFolder(folder) && i > 0)
             return true;
         cUtil::sleep(kBusyPauseMs);
@@ -101,25 +101,26 @@ eRecordRead readRecord(const cString& path, sInstallRecord& out) {
 // completing one that did not would delete the backups of the user's files.
 enum class eCommitted { kNo, kYes, kUnknown };
 eCommitted committed(const sJobJournal& journal, cJobFiles& files) {
-    const bool uninstall = journal.kind == eJobKind::kUninstall;
+    const auto unknown = [&files](const cString& path) {
+        files.keepReason(cString::format("the install record %s could not be read", path.buffer));
+        return eCommitted::kUnknown;
+    };
     const cString own = installRecordPath(journal.appid, journal.platform.buffer, journal.row.buffer);
-    // An uninstall's commit is the last of the row's records gone, a shared one from before products
-    // had folders of their own included.
-    const cString shared = uninstall ? sharedInstallRecordPath(journal.row.buffer) : cString();
     sInstallRecord record;
-    for (const cString* path : {&own, &shared}) {
-        if (path->length > 0 && readRecord(*path, record) == eRecordRead::kUnreadable) {
-            files.keepReason(cString::format("the install record %s could not be read", path->buffer));
-            return eCommitted::kUnknown;
-        }
-    }
-    if (uninstall)
-        return loadProductInstallRecord(journal.appid, journal.platform.buffer, journal.root.buffer,
-                                        journal.row.buffer, record)
-                   ? eCommitted::kNo
-                   : eCommitted::kYes;
-    return loadInstallRecord(own.buffer, record) && record.job == journal.id ? eCommitted::kYes
-                                                                              : eCommitted::kNo;
+    const eRecordRead ownRead = own.length > 0 ? readRecord(own, record) : eRecordRead::kAbsent;
+    if (ownRead == eRecordRead::kUnreadable)
+        return unknown(own);
+    if (journal.kind != eJobKind::kUninstall)
+        return ownRead == eRecordRead::kRead && record.job == journal.id ? eCommitted::kYes : eCommitted::kNo;
+    if (ownRead == eRecordRead::kRead)
+        return eCommitted::kNo;
+    // An uninstall's commit is the last of the row's records gone: a shared one from before products had
+    // folders of their own still counts when it is this product's.
+    const cString shared = sharedInstallRecordPath(journal.row.buffer);
+    if (shared.length > 0 && readRecord(shared, record) == eRecordRead::kUnreadable)
+        return unknown(shared);
+    return sharedRecordOfProduct(journal.root.buffer, journal.row.buffer).length > 0 ? eCommitted::kNo
+                                                                                     : eCommitted::kYes;
 }
 
 // What start-up did with an interrupted job, as a person reads it, in the interface language.
