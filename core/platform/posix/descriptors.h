@@ -3,9 +3,9 @@
 // Holders for file descriptors and directory streams, and small readers over them, shared by the POSIX
 // side of the platform layer. Internal.
 
+#include <cerrno>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -60,10 +60,26 @@ inline std::string readLink(const std::string& path) {
     }
 }
 
-// A whole (small, system) file such as one under /proc; "" when it cannot be read.
+// A whole (small, system) file such as one under /proc; "" when it cannot be read. Read with the system's
+// own calls: the file of a process that ends meanwhile fails its read (ESRCH), and a C++ file stream read
+// through an iterator throws on that instead of stopping, which ended the program.
 inline std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const cFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
+        return std::string();
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return text;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::string();
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 } // namespace qv::platform
