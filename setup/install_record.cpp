@@ -66,7 +66,7 @@ bool loadInstallRecord(const char* path, sInstallRecord& out) {
             // A folder has nothing to check: whatever its entry says, it gets the empty check, as the
             // writer gives it.
             sFileCheck check;
-            const bool folder = relative[std::strlen(relative) - 1] == '/';
+            const bool folder = isFolderEntry(relative);
             if (!folder) {
                 check.sha256 = file->getString("sha256", "");
                 check.size = check.sha256.length > 0 ? file->getInt64("size", -1) : -1;

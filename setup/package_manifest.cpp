@@ -31,8 +31,7 @@ bool listPackageFiles(const cTable& manifest, const char* rowName, std::vector<s
         item.source = file ? file->getString("src", "") : "";
         item.destination = file ? file->getString("dst", "") : "";
         const cString& destination = item.destination;
-        const bool folder = destination.length > 0 && destination.buffer[destination.length - 1] == '/';
-        if (!isRelativePathInside(destination.buffer) || folder) {
+        if (!isRelativePathInside(destination.buffer) || isFolderEntry(destination.buffer)) {
             why = cString::format("the package names a destination outside the plug-in folder: %s",
                                   destination.buffer);
             files.clear();

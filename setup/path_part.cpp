@@ -46,3 +46,8 @@ bool isRelativePathInside(const char* path) {
         rest.remove_prefix(slash + 1);
     }
 }
+
+bool isFolderEntry(const char* path) {
+    const size_t length = path ? std::strlen(path) : 0;
+    return length > 0 && path[length - 1] == '/';
+}

@@ -15,3 +15,6 @@
 // True when path is relative and stays inside the folder it is joined to: '/'-separated parts (a
 // trailing '/' names a folder), each of them a single path part as above.
 [[nodiscard]] bool isRelativePathInside(const char* path);
+
+// True when a '/'-separated entry of a record or a package names a folder: it ends with '/'.
+[[nodiscard]] bool isFolderEntry(const char* path);

@@ -30,12 +30,8 @@ constexpr int kPercent = 100;
 // The kinds of progress record the worker posts.
 enum eReport : int { kReportRemoved = 1, kReportPlaced = 2 };
 
-bool isFolderEntry(const cString& path) {
-    return path.length > 0 && path.buffer[path.length - 1] == '/';
-}
-
 cString withoutSlash(const cString& path) {
-    return isFolderEntry(path) ? cString(path.buffer, path.length - 1) : path;
+    return isFolderEntry(path.buffer) ? cString(path.buffer, path.length - 1) : path;
 }
 
 // The folders above a relative path, outermost first: "a/b/c.txt" gives "a", "a/b".
@@ -118,8 +114,8 @@ public:
             return;
         record.checks.clear();
         for (const cString& file : record.files)
-            record.checks.push_back(isFolderEntry(file) ? sFileCheck{}
-                                                        : checkOf(inFolder(record.location, file.buffer)));
+            record.checks.push_back(
+                isFolderEntry(file.buffer) ? sFileCheck{} : checkOf(inFolder(record.location, file.buffer)));
         (void)saveInstallRecord(path.buffer, record);
     }
 };
@@ -400,12 +396,12 @@ void cRowJob::work(sTaskArgs* args, void* /*param*/) {
     journal_.root = root_;
     journal_.row = rowName_;
     journal_.location = location_;
-    if (!settleEarlierJob()) {
-        // Nothing of this job happened; the earlier one is left for the next start.
-    } else if (kind_ == eJobKind::kUninstall) {
-        (void)runUninstall();
-    } else {
-        (void)runInstall();
+    // While an earlier job of the row cannot be put right, nothing of this one happens.
+    if (settleEarlierJob()) {
+        if (kind_ == eJobKind::kUninstall)
+            (void)runUninstall();
+        else
+            (void)runInstall();
     }
     setStep(failure_ == kPluginFailNone ? eJobStep::kDone : eJobStep::kFailed);
 }
@@ -456,7 +452,7 @@ bool cRowJob::anyInUse(const std::vector<cString>& entries) {
     // A file another program holds open (the host, or a scanner) could be neither moved nor replaced;
     // said before anything moves, in the words a user can act on.
     for (const cString& entry : entries) {
-        if (isFolderEntry(entry) || !isRelativePathInside(entry.buffer))
+        if (isFolderEntry(entry.buffer) || !isRelativePathInside(entry.buffer))
             continue;
         if (cUtil::isFileInUseU8(inFolder(location_, entry.buffer).buffer))
             return !fail(
@@ -598,7 +594,7 @@ bool cRowJob::planInstall() {
                         cString::format("%s: refused, it would be written through a symbolic link",
                                         item.path.buffer));
         const cString target = inFolder(location_, relative.buffer);
-        if (isFolderEntry(item.path)) {
+        if (isFolderEntry(item.path.buffer)) {
             if (!planFolder(relative, item.path, madeFolders))
                 return false;
             continue;
@@ -727,7 +723,7 @@ void cRowJob::planRemovals(const std::set<std::string>& staying) {
             continue;
         for (const cString& folder : foldersAbove(entry))
             pruned.insert(folder.buffer);
-        if (isFolderEntry(entry)) {
+        if (isFolderEntry(entry.buffer)) {
             pruned.insert(withoutSlash(entry).buffer);
             continue;
         }
