@@ -4,6 +4,7 @@
 // writes back to the same record.
 
 #include "fuzz_check.h"
+#include "fuzz_document.h"
 #include "fuzz_paths.h"
 
 #include "core/base/owner.h"
@@ -66,7 +67,7 @@ void checkJournal(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static cTestMachine machine;
-    if (size > 1 << 16)
+    if (size > qv::fuzz::kMaxDocument)
         return 0;
     const std::string path = machine.scratch("install.json");
     {

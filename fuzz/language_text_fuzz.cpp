@@ -100,9 +100,10 @@ constexpr sUse kUses[] = {
 constexpr int kUseCount = static_cast<int>(sizeof kUses / sizeof kUses[0]);
 
 // Arguments that would change the result if they were read as formats, and numbers at the edges.
+// "Über": the literal is split so that the hex escape ends before the letters.
 constexpr const char* kTexts[] = {"pkg%s%n%d.zip",
-                                  "\xC3\x9C"
-                                  "ber",
+                                  ("\xC3\x9C"
+                                   "ber"),
                                   ""};
 constexpr long long kNumbers[] = {42, -9223372036854775807LL - 1, 2147483647};
 

@@ -3,6 +3,7 @@
 // folder (and stages it inside the job's own folder), once each and never as a folder.
 
 #include "fuzz_check.h"
+#include "fuzz_document.h"
 #include "fuzz_paths.h"
 
 #include "core/base/owner.h"
@@ -46,10 +47,8 @@ void checkRow(const cTable& manifest, const char* row) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1 << 16)
-        return 0;
-    cOwner<cTable> manifest(createTable());
-    if (!manifest->fromJson(reinterpret_cast<const char*>(data), static_cast<int>(size)))
+    const cOwner<cTable> manifest = qv::fuzz::documentOf(data, size);
+    if (!manifest)
         return 0;
     checkRow(*manifest, "3ds Max 2025");
     const cList* packages = manifest->getList("packages");

@@ -4,6 +4,7 @@
 // download cache, the install records), and the version selection always names a version or none.
 
 #include "fuzz_check.h"
+#include "fuzz_document.h"
 #include "fuzz_paths.h"
 
 #include "core/base/owner.h"
@@ -62,10 +63,8 @@ void checkProduct(cProduct& product) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static cTestMachine machine;
-    if (size > 1 << 16)
-        return 0;
-    cOwner<cTable> reply(createTable());
-    if (!reply->fromJson(reinterpret_cast<const char*>(data), static_cast<int>(size)))
+    const cOwner<cTable> reply = qv::fuzz::documentOf(data, size);
+    if (!reply)
         return 0;
     gQvSetup.products.clear();
     gQvSetup.loadProducts(*reply);

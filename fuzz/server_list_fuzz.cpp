@@ -4,6 +4,7 @@
 // the whole, and every draw and every fail-over lands on one of the entries.
 
 #include "fuzz_check.h"
+#include "fuzz_document.h"
 
 #include "core/base/owner.h"
 #include "core/value/table.h"
@@ -45,10 +46,8 @@ void checkChoice(const cServerList& servers) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1 << 16)
-        return 0;
-    cOwner<cTable> document(createTable());
-    if (!document->fromJson(reinterpret_cast<const char*>(data), static_cast<int>(size)))
+    const cOwner<cTable> document = qv::fuzz::documentOf(data, size);
+    if (!document)
         return 0;
     cServerList servers;
     servers.load(*document);

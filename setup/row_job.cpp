@@ -410,8 +410,6 @@ void cRowJob::work(sTaskArgs* args, void* /*param*/) {
 // cut off) still names the backups of the files that job moved aside: this job's journal would take its
 // place and lose them for good. So that job is put right first, and while it cannot be, nothing is done.
 bool cRowJob::settleEarlierJob() {
-    if (!isThere(journalPath_))
-        return true;
     sJobJournal earlier;
     if (!loadJobJournal(journalPath_.buffer, earlier))
         return true;
