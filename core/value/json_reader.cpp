@@ -471,23 +471,36 @@ void cReader::cText::grow(size_t n) {
     capacity_ = fresh;
 }
 
-// Reads a quoted string, undoing escapes; bytes are otherwise taken as they are.
-bool cReader::readText() {
+// Reads a quoted string, undoing escapes; bytes are otherwise taken as they are. Most texts (keys above
+// all) lie whole inside the window with nothing to undo: they are used where they stand, on a path short
+// enough to sit inside its callers.
+inline bool cReader::readText() {
+    // Past the opening quote, which is not the window's last byte (so taking it refills nothing).
+    const unsigned char* const first = data_ + pos_ + 1;
+    const unsigned char* const last = data_ + fill_ - 1;
+    if (first >= last)
+        return readTextSlowly(nullptr);
+    const unsigned char* const end = plainRun(first, last);
+    if (end == last || *end != '"')
+        return readTextSlowly(end);
+    textData_ = reinterpret_cast<const char*>(first);
+    textSize_ = static_cast<size_t>(end - first);
+    textHasZero_ = false;
+    pos_ = static_cast<int>(end - data_) + 1;
+    return true;
+}
+
+// The rest of a text whose plain start ends at plainEnd (inside the window, before its last byte), or
+// the whole text from its opening quote when plainEnd is null.
+bool cReader::readTextSlowly(const unsigned char* plainEnd) {
     text_.clear();
     textHasZero_ = false;
     take();
-    // Most texts lie whole inside the window with nothing to undo: they are used where they stand.
-    const unsigned char* first = data_ + pos_;
-    const unsigned char* end = plainRun(first, data_ + fill_ - 1);
-    if (end < data_ + fill_ - 1 && *end == '"') {
-        textData_ = reinterpret_cast<const char*>(first);
-        textSize_ = static_cast<size_t>(end - first);
-        pos_ = static_cast<int>(end - data_) + 1;
-        return true;
+    if (plainEnd) {
+        // The plain start is not looked at again.
+        text_.append(data_ + pos_, static_cast<size_t>(plainEnd - (data_ + pos_)));
+        pos_ = static_cast<int>(plainEnd - data_);
     }
-    // The plain start is not looked at again.
-    text_.append(first, static_cast<size_t>(end - first));
-    pos_ = static_cast<int>(end - data_);
     // The high half of a surrogate pair whose escape was the last thing read, still waiting for its low
     // half; 0 when there is none.
     unsigned high = 0;

@@ -73,6 +73,7 @@ private:
     bool readObject(cTable& table, sValue* owner, int depth);
     sValue* readValue(sValue* parent, int depth);
     bool readText();
+    bool readTextSlowly(const unsigned char* plainEnd);
     sValue* readString(sValue* parent);
     sValue* readNumber(sValue* parent);
     sValue* readList(sValue* parent, int depth);
