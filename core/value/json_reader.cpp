@@ -103,6 +103,13 @@ inline char* putUnit(char* out, unsigned unit, unsigned& high) {
 
 using tValue = std::unique_ptr<sValue, sValueRelease>;
 
+// What new does for a value (sValue::operator new takes tree memory), with the allocation inline: a
+// document makes one value per token.
+template <class V, class... tArguments>
+V* make(tArguments... arguments) {
+    return ::new (qv::value::allocate(sizeof(V))) V(arguments...);
+}
+
 // Bytes of a 64-bit word that equal byte get their high bit set in the result; the lowest set bit
 // always marks the first such byte (a borrow may also mark bytes above it).
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -611,11 +618,11 @@ sValue* cReader::readString(sValue* parent) {
 // An Int when the number fits 32 bits, else an Int64.
 static sValue* makeInteger(sValue* parent, int64_t n) {
     if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-        auto* value = new sValueInt(parent);
+        auto* value = make<sValueInt>(parent);
         value->value = static_cast<int32_t>(n);
         return value;
     }
-    auto* value = new sValueInt64(parent);
+    auto* value = make<sValueInt64>(parent);
     value->value = n;
     return value;
 }
@@ -711,7 +718,7 @@ sValue* cReader::readNumber(sValue* parent) {
             if (kept[0] == '-')
                 d = -d;
         }
-        auto* value = new sValueDouble(parent);
+        auto* value = make<sValueDouble>(parent);
         value->value = d;
         return value;
     }
@@ -728,7 +735,7 @@ sValue* cReader::readList(sValue* parent, int depth) {
         return nullptr;
     }
     take();
-    tValue holder(new sValueList(parent));
+    tValue holder(make<sValueList>(parent));
     sLevel& gathered = level(depth);
     gathered.items.clear();
     for (;;) {
@@ -777,17 +784,17 @@ sValue* cReader::readLiteral(sValue* parent) {
     stepBack();
     const std::string_view text(word, used <= static_cast<int>(sizeof word) ? static_cast<size_t>(used) : 0);
     if (text == "true" || text == "false") {
-        auto* value = new sValueBool(parent);
+        auto* value = make<sValueBool>(parent);
         value->value = text == "true";
         return value;
     }
     if (text == "null")
-        return new sValue(eValueType::Null, parent);
+        return make<sValue>(eValueType::Null, parent);
     return nullptr;
 }
 
 sValue* cReader::readTable(sValue* parent, int depth) {
-    tValue holder(new sValueTable(parent));
+    tValue holder(make<sValueTable>(parent));
     if (!readObject(*static_cast<sValueTable*>(holder.get())->table, holder.get(), depth))
         return nullptr;
     return holder.release();

@@ -22,8 +22,6 @@ void sValue::operator delete(void* block) {
     qv::value::deallocate(block);
 }
 
-sValue::sValue(eValueType type, sValue* parent) : type(type), flags(FLAG_CHANGED), parent(parent) {}
-
 sValue::sValue(const sValue& other) : type(other.type), flags(other.flags), parent(nullptr) {}
 
 sValue::~sValue() = default;

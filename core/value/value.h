@@ -40,7 +40,7 @@ public:
     int flags;
     sValue* parent;
 
-    sValue(eValueType type, sValue* parent);
+    sValue(eValueType type, sValue* parent) : type(type), flags(FLAG_CHANGED), parent(parent) {}
     // Copies type and flags; the copy has no parent.
     sValue(const sValue& other);
     sValue& operator=(const sValue&) = delete;

@@ -12,18 +12,16 @@ namespace qv::value {
 
 namespace {
 
-// Blocks are 8-byte aligned, as much as anything a tree stores asks for (pointers and 64-bit numbers; see
-// sValue::operator new). They carry no header: which arena a block came from is looked up by its address
-// in the page map below, and a block found in no arena is the heap's. A header of 8 bytes per block made
-// a tree of small values a tenth larger.
-constexpr size_t kAlign = 8;
+// Blocks carry no header: which arena a block came from is looked up by its address in the page map
+// below, and a block found in no arena is the heap's. A header of 8 bytes per block made a tree of small
+// values a tenth larger.
+constexpr size_t kAlign = cArena::kAlign;
 
 // The first chunk shares one allocation with the arena itself; later chunks double up to the largest.
 // Chunk sizes are whole pages, so that every page of a chunk is the arena's alone.
 constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kLargestChunk = 1024 * 1024;
-// Larger pieces come from the heap: they are few, and an arena would hold them until the tree dies.
-constexpr size_t kLargestPiece = 16 * 1024;
+constexpr size_t kLargestPiece = cArena::kLargestPiece;
 // Counts blocks while the creator still builds, so that no block freed meanwhile can bring the count to
 // zero; the creator's drop takes the bias away again.
 constexpr int64_t kBias = int64_t{1} << 48;
@@ -100,15 +98,6 @@ char* alignToPage(void* at) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1));
 }
 
-// Read on every value allocation; the initial-exec model spares the library a lookup call per read
-// (the library is loaded with the program, never opened later).
-#if defined(__GNUC__) && !defined(_WIN32)
-#define QV_TLS_FAST __attribute__((tls_model("initial-exec")))
-#else
-#define QV_TLS_FAST
-#endif
-
-QV_TLS_FAST thread_local cArena* tCurrent = nullptr;
 
 // Blocks freed under a cFreeingScope, not yet given back: all of one arena. While any are counted here,
 // that arena cannot go, so the page the last of them lay on is still its own: a block on the same page,
@@ -213,7 +202,7 @@ bool cArena::place(char* chunk, void* allocation, size_t size) {
     return true;
 }
 
-void* cArena::take(size_t bytes) {
+void* cArena::takeSlowly(size_t bytes) {
     if (bytes > kLargestPiece)
         return nullptr;
     const size_t need = roundUp(bytes);
@@ -255,30 +244,32 @@ cFreeingScope::~cFreeingScope() {
         giveBackFreed();
 }
 
-cArenaScope::cArenaScope(cArena* arena) : previous_(tCurrent) {
-    tCurrent = arena;
+cArenaScope::cArenaScope(cArena* arena) : previous_(detail::tCurrent) {
+    detail::tCurrent = arena;
 }
 
 cArenaScope::~cArenaScope() {
-    tCurrent = previous_;
+    detail::tCurrent = previous_;
 }
 
 void* allocateHeap(size_t bytes) {
     return checked(std::malloc(bytes > 0 ? bytes : 1));
 }
 
-void* allocate(size_t bytes) {
-    if (tCurrent) {
-        if (void* block = tCurrent->take(bytes))
-            return block;
-    }
+namespace detail {
+
+QV_TLS_FAST constinit thread_local cArena* tCurrent = nullptr;
+
+void* allocateSlowly(size_t bytes) {
     return allocateHeap(bytes);
 }
 
+} // namespace detail
+
 bool share(const void* block) {
-    if (!tCurrent || arenaOf(block) != tCurrent)
+    if (!detail::tCurrent || arenaOf(block) != detail::tCurrent)
         return false;
-    tCurrent->addHolder();
+    detail::tCurrent->addHolder();
     return true;
 }
 

@@ -26,7 +26,15 @@ public:
 
     // Room for bytes, or null when the piece is too large for an arena (it then comes from the heap).
     // Only the creator's thread takes, and only before finish().
-    void* take(size_t bytes);
+    void* take(size_t bytes) {
+        const size_t need = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (bytes > kLargestPiece || used_ + need > size_)
+            return takeSlowly(bytes);
+        void* block = chunk_ + used_;
+        used_ += need;
+        ++taken_;
+        return block;
+    }
     // One more holder of a block taken already. Same thread and time as take().
     void addHolder() { ++taken_; }
     // The creator is done taking; the arena now lives as long as its last block.
@@ -34,8 +42,15 @@ public:
     // Blocks of the arena are freed (on any thread); the last one frees the arena.
     void drop(int64_t blocks = 1);
 
+    // Blocks are 8-byte aligned, as much as anything a tree stores asks for (pointers and 64-bit
+    // numbers; see sValue::operator new).
+    static constexpr size_t kAlign = 8;
+    // Larger pieces come from the heap: they are few, and an arena would hold them until the tree dies.
+    static constexpr size_t kLargestPiece = 16 * 1024;
+
 private:
     cArena();
+    void* takeSlowly(size_t bytes);
     ~cArena();
     void release(int64_t remaining);
     // Makes chunk (size bytes, page-aligned, inside allocation) the one being filled; false, allocation
@@ -73,8 +88,27 @@ private:
     cArena* previous_;
 };
 
+namespace detail {
+// Read on every value allocation; the initial-exec model spares the library a lookup call per read
+// (the library is loaded with the program, never opened later).
+#if defined(__GNUC__) && !defined(_WIN32)
+#define QV_TLS_FAST __attribute__((tls_model("initial-exec")))
+#else
+#define QV_TLS_FAST
+#endif
+extern QV_TLS_FAST constinit thread_local cArena* tCurrent;
+void* allocateSlowly(size_t bytes);
+} // namespace detail
+
 // From this thread's current arena when there is one, else from the heap. Aborts when memory runs out.
-void* allocate(size_t bytes);
+// Inline: a reader building a tree takes one block per value.
+inline void* allocate(size_t bytes) {
+    if (cArena* const arena = detail::tCurrent) {
+        if (void* block = arena->take(bytes))
+            return block;
+    }
+    return detail::allocateSlowly(bytes);
+}
 // From the heap, whatever the current arena.
 void* allocateHeap(size_t bytes);
 // Counts one more holder of block, a block of this thread's current arena that several containers share
