@@ -615,6 +615,12 @@ sValue* cReader::readString(sValue* parent) {
     return sValueString::createWithText(parent, textData_, textLength());
 }
 
+// Decimal digits that always make an exact double (10^15 < 2^53), and the powers of ten up to there, all
+// exact as well.
+constexpr long kExactDigits = 15;
+constexpr double kExactPowers[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // An Int when the number fits 32 bits, else an Int64.
 static sValue* makeInteger(sValue* parent, int64_t n) {
     if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
@@ -629,9 +635,10 @@ static sValue* makeInteger(sValue* parent, int64_t n) {
 
 sValue* cReader::readNumber(sValue* parent) {
     {
-        // Most numbers are short integers that lie inside the window with their delimiter: read by
-        // pointer. Anything else (a fraction, an exponent, a leading zero before a digit, 19 digits or
-        // more, the window's end) takes the general way below, from the same byte.
+        // Most numbers are short integers or short fractions that lie inside the window with their
+        // delimiter: read by pointer. Anything else (an exponent, a leading zero before a digit, 19
+        // digits or more, a fraction of more than 15 digits, the window's end) takes the general way
+        // below, from the same byte.
         const unsigned char* const first = data_ + pos_;
         const unsigned char* const last = data_ + fill_ - 1;
         const bool negative = first < last && *first == '-';
@@ -642,10 +649,30 @@ sValue* cReader::readNumber(sValue* parent) {
             n = n * 10 + static_cast<uint64_t>(*p - '0');
             ++p;
         }
-        if (p > digits && p < last && isDelimiter(*p) && (*digits != '0' || p - digits == 1)) {
-            pos_ = static_cast<int>(p - data_);
-            const auto magnitude = static_cast<int64_t>(n);
-            return makeInteger(parent, negative ? -magnitude : magnitude);
+        if (p > digits && p < last && (*digits != '0' || p - digits == 1)) {
+            if (isDelimiter(*p)) {
+                pos_ = static_cast<int>(p - data_);
+                const auto magnitude = static_cast<int64_t>(n);
+                return makeInteger(parent, negative ? -magnitude : magnitude);
+            }
+            // A short fraction (a price, a rating): with at most 15 digits in all, the digits as an integer
+            // and the power of ten are both exact doubles, so one division gives the correctly rounded
+            // value, the same as the full conversion.
+            if (*p == '.') {
+                const unsigned char* const fraction = p + 1;
+                const unsigned char* q = fraction;
+                while (q < last && (q - digits) - 1 < kExactDigits && isDigit(*q)) {
+                    n = n * 10 + static_cast<uint64_t>(*q - '0');
+                    ++q;
+                }
+                if (q > fraction && q < last && (q - digits) - 1 <= kExactDigits && isDelimiter(*q)) {
+                    pos_ = static_cast<int>(q - data_);
+                    const double d = static_cast<double>(n) / kExactPowers[q - fraction];
+                    auto* value = make<sValueDouble>(parent);
+                    value->value = negative ? -d : d;
+                    return value;
+                }
+            }
         }
     }
     char kept[kNumberKept + 1];

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -159,6 +160,64 @@ TEST(JsonReaderTest, NumberTypes) {
             EXPECT_DOUBLE_EQ(static_cast<const sValueDouble*>(value)->value, c.real) << c.text;
         else
             EXPECT_EQ(table->getInt64("n"), c.whole) << c.text;
+    }
+}
+
+// Short fractions take a quicker conversion than other reals; every one must come out bit for bit as the
+// full conversion gives it, in place and through a stream's window, on both sides of the 15 digits that
+// quicker way is limited to.
+TEST(JsonReaderTest, FractionsReadToTheCorrectlyRoundedDouble) {
+    std::vector<std::string> texts = {"-0.0", "0.1", "0.3", "4.7", "59.9", "0.000000000000001",
+                                      "0.0000000000000001", "123456789012.345", "999999999999999.9",
+                                      "99999999999999.9", "9007199254740993.0", "1.7976931348623157"};
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const int wholeDigits = 1 + static_cast<int>(next() % 9);
+        const int fractionDigits = 1 + static_cast<int>(next() % 9);
+        std::string text = next() % 2 ? "-" : "";
+        text += static_cast<char>('1' + next() % 9);
+        for (int d = 1; d < wholeDigits; ++d)
+            text += static_cast<char>('0' + next() % 10);
+        if (next() % 4 == 0)
+            text = text.substr(0, text.size() - static_cast<size_t>(wholeDigits)) + "0";
+        text += '.';
+        for (int d = 0; d < fractionDigits; ++d)
+            text += static_cast<char>('0' + next() % 10);
+        texts.push_back(text);
+    }
+    std::string document = "{\"n\":[";
+    for (const std::string& text : texts)
+        document += text + ",";
+    document += "]}";
+    for (int viaStream = 0; viaStream < 2; ++viaStream) {
+        tTable table(createTable());
+        bool ok;
+        if (viaStream) {
+            std::unique_ptr<cStreamMemory, cStreamRelease> stream(createMemoryStreamFromBuffer(
+                const_cast<char*>(document.data()), static_cast<int>(document.size())));
+            ok = table->readJson(stream.get());
+        } else {
+            ok = table->fromJson(document.c_str());
+        }
+        ASSERT_TRUE(ok);
+        const cList* list = table->getList("n");
+        ASSERT_EQ(list->count, static_cast<int>(texts.size()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const sValue* value = list->items[i];
+            ASSERT_EQ(value->type, eValueType::Double) << texts[i];
+            const double read = static_cast<const sValueDouble*>(value)->value;
+            const double expected = std::strtod(texts[i].c_str(), nullptr);
+            uint64_t readBits, expectedBits;
+            std::memcpy(&readBits, &read, sizeof read);
+            std::memcpy(&expectedBits, &expected, sizeof expected);
+            EXPECT_EQ(readBits, expectedBits) << texts[i] << (viaStream ? " through a stream" : " in place");
+        }
     }
 }
 
