@@ -230,7 +230,8 @@ private:
 // Working memory kept per thread from one document to the next, so that reading a small reply
 // allocates nothing but its values.
 struct cReader::sScratch {
-    std::deque<sLevel> levels; // a deque: levels stay where they are while deeper ones are added
+    // Each level on its own: levels stay where they are while deeper ones are added.
+    std::vector<std::unique_ptr<sLevel>> levels;
     cText text;
     bool busy = false;
 };
@@ -307,9 +308,9 @@ bool cReader::readDocument(cTable& target) {
     // The values of this document come from one arena, which lives as long as the last of them.
     qv::value::cArena* arena = qv::value::cArena::create();
     // Key blocks of an earlier document belong to its arena, and may be gone.
-    for (sLevel& each : levels_) {
-        each.lastKeys = nullptr;
-        each.lastKeysSize = 0;
+    for (const std::unique_ptr<sLevel>& each : levels_) {
+        each->lastKeys = nullptr;
+        each->lastKeysSize = 0;
     }
     bool ok;
     {
@@ -323,9 +324,12 @@ bool cReader::readDocument(cTable& target) {
 }
 
 cReader::sLevel& cReader::level(int depth) {
-    while (static_cast<int>(levels_.size()) <= depth)
-        levels_.emplace_back();
-    return levels_[static_cast<size_t>(depth)];
+    const auto at = static_cast<size_t>(depth);
+    if (at < levels_.size())
+        return *levels_[at];
+    while (levels_.size() <= at)
+        levels_.push_back(std::make_unique<sLevel>());
+    return *levels_[at];
 }
 
 void cReader::releasePending(sLevel& level) {

@@ -12,8 +12,8 @@
 // of exhausting the stack.
 
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <vector>
 
 class cStream;
 class cTable;
@@ -97,7 +97,7 @@ private:
     cStream* stream_;
     std::unique_ptr<sScratch> ownScratch_; // when this thread's scratch is in use already
     sScratch* scratch_;
-    std::deque<sLevel>& levels_;
+    std::vector<std::unique_ptr<sLevel>>& levels_;
     cText& text_;
     // The bytes take() reads: the window, or a caller's text until it is used up.
     const unsigned char* data_;
