@@ -260,10 +260,6 @@ namespace detail {
 
 QV_TLS_FAST constinit thread_local cArena* tCurrent = nullptr;
 
-void* allocateSlowly(size_t bytes) {
-    return allocateHeap(bytes);
-}
-
 } // namespace detail
 
 bool share(const void* block) {

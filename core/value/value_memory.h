@@ -50,8 +50,8 @@ public:
 
 private:
     cArena();
-    void* takeSlowly(size_t bytes);
     ~cArena();
+    void* takeSlowly(size_t bytes);
     void release(int64_t remaining);
     // Makes chunk (size bytes, page-aligned, inside allocation) the one being filled; false, allocation
     // freed, when it cannot be mapped.
@@ -97,8 +97,10 @@ namespace detail {
 #define QV_TLS_FAST
 #endif
 extern QV_TLS_FAST constinit thread_local cArena* tCurrent;
-void* allocateSlowly(size_t bytes);
 } // namespace detail
+
+// From the heap, whatever the current arena.
+void* allocateHeap(size_t bytes);
 
 // From this thread's current arena when there is one, else from the heap. Aborts when memory runs out.
 // Inline: a reader building a tree takes one block per value.
@@ -107,10 +109,8 @@ inline void* allocate(size_t bytes) {
         if (void* block = arena->take(bytes))
             return block;
     }
-    return detail::allocateSlowly(bytes);
+    return allocateHeap(bytes);
 }
-// From the heap, whatever the current arena.
-void* allocateHeap(size_t bytes);
 // Counts one more holder of block, a block of this thread's current arena that several containers share
 // (a reader's key block that the keys of many tables point into); each holder frees it once. False,
 // nothing counted, when block is not the current arena's.
