@@ -98,7 +98,6 @@ char* alignToPage(void* at) {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1));
 }
 
-
 // Blocks freed under a cFreeingScope, not yet given back: all of one arena. While any are counted here,
 // that arena cannot go, so the page the last of them lay on is still its own: a block on the same page,
 // as the next one of a tree freed in order mostly is, needs no look-up in the page map.
