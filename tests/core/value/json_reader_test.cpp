@@ -167,9 +167,18 @@ TEST(JsonReaderTest, NumberTypes) {
 // full conversion gives it, in place and through a stream's window, on both sides of the 15 digits that
 // quicker way is limited to.
 TEST(JsonReaderTest, FractionsReadToTheCorrectlyRoundedDouble) {
-    std::vector<std::string> texts = {"-0.0", "0.1", "0.3", "4.7", "59.9", "0.000000000000001",
-                                      "0.0000000000000001", "123456789012.345", "999999999999999.9",
-                                      "99999999999999.9", "9007199254740993.0", "1.7976931348623157"};
+    std::vector<std::string> texts = {"-0.0",
+                                      "0.1",
+                                      "0.3",
+                                      "4.7",
+                                      "59.9",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "123456789012.345",
+                                      "999999999999999.9",
+                                      "99999999999999.9",
+                                      "9007199254740993.0",
+                                      "1.7976931348623157"};
     uint64_t state = 0x9e3779b97f4a7c15ULL;
     auto next = [&state] {
         state ^= state << 13;
