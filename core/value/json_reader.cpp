@@ -637,6 +637,12 @@ static sValue* makeInteger(sValue* parent, int64_t n) {
     return value;
 }
 
+static sValue* makeReal(sValue* parent, double d) {
+    auto* value = make<sValueDouble>(parent);
+    value->value = d;
+    return value;
+}
+
 sValue* cReader::readNumber(sValue* parent) {
     {
         // Most numbers are short integers or short fractions that lie inside the window with their
@@ -665,16 +671,16 @@ sValue* cReader::readNumber(sValue* parent) {
             if (*p == '.') {
                 const unsigned char* const fraction = p + 1;
                 const unsigned char* q = fraction;
+                // Takes fraction digits only while the whole and fraction together stay within 15; an
+                // integer part of 15 digits or more takes none, and the general way reads the number.
                 while (q < last && (q - digits) - 1 < kExactDigits && isDigit(*q)) {
                     n = n * 10 + static_cast<uint64_t>(*q - '0');
                     ++q;
                 }
-                if (q > fraction && q < last && (q - digits) - 1 <= kExactDigits && isDelimiter(*q)) {
+                if (q > fraction && q < last && isDelimiter(*q)) {
                     pos_ = static_cast<int>(q - data_);
                     const double d = static_cast<double>(n) / kExactPowers[q - fraction];
-                    auto* value = make<sValueDouble>(parent);
-                    value->value = negative ? -d : d;
-                    return value;
+                    return makeReal(parent, negative ? -d : d);
                 }
             }
         }
@@ -749,9 +755,7 @@ sValue* cReader::readNumber(sValue* parent) {
             if (kept[0] == '-')
                 d = -d;
         }
-        auto* value = make<sValueDouble>(parent);
-        value->value = d;
-        return value;
+        return makeReal(parent, d);
     }
     int64_t n = 0;
     const auto result = std::from_chars(kept, kept + used, n);
