@@ -6,6 +6,7 @@
 #include "ui/dlg_main.h"
 #include "ui/language_look.h"
 #include "ui/screenshot_hook.h"
+#include "ui/toolkit/font_warm_up.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     // Fractional scales as the screen says (125 %, 150 %), not rounded to whole ones.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    // Read while the window is built; the first text measured waits for whatever is left of it.
+    cFontWarmUp fonts;
     cAppServices services;
 
     // Before any window, so the windows are built under the sheet; it follows the language from the

@@ -1,5 +1,6 @@
 #include "core/task/thread.h"
 
+#include "core/platform/thread_start.h"
 #include "core/task/runnable.h"
 
 #include <atomic>
@@ -61,9 +62,12 @@ public:
         stop();
         stopSignal_ = std::make_shared<cSignal>();
         auto finished = std::make_shared<cSignal>();
+        // A thread is made to work beside its maker, not after it: see thread_start.h.
+        auto placement = std::make_shared<qv::platform::cThreadStart>();
         refs_.fetch_add(1, std::memory_order_relaxed);
         try {
-            thread_ = std::thread([this, stopSignal = stopSignal_, finished, runnable = runnable_] {
+            thread_ = std::thread([this, stopSignal = stopSignal_, finished, placement, runnable = runnable_] {
+                placement->begin();
                 tOwner = this;
                 tStopSignal = stopSignal.get();
                 if (runnable)
@@ -73,6 +77,7 @@ public:
                 finished->raise();
                 unref();
             });
+            placement->moveAway(thread_);
         } catch (const std::system_error&) {
             refs_.fetch_sub(1, std::memory_order_relaxed);
             stop();

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -98,6 +102,39 @@ TEST(ThreadTest, AThreadThatWillNotStopIsDetachedNotKilled) {
     // Let the body drop its hold on the object before the test ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
+
+#if defined(__linux__)
+// A thread starts away from its maker's processor, but never keeps that narrower set: whether it begins
+// before the maker has moved it or after, it ends up free to run wherever its maker may. Many starts, so
+// that both orders come up; each body looks only once start() has returned, when the move is over.
+TEST(ThreadTest, AThreadMayRunWhereverItsMakerMay) {
+    cpu_set_t maker;
+    CPU_ZERO(&maker);
+    ASSERT_EQ(sched_getaffinity(0, sizeof maker, &maker), 0);
+    if (CPU_COUNT(&maker) < 2)
+        GTEST_SKIP() << "one processor: nothing to move a thread to";
+    constexpr int kStarts = 200;
+    tThread thread(createThread());
+    int narrowed = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        std::atomic<bool> started{false};
+        cpu_set_t seen;
+        CPU_ZERO(&seen);
+        cFunctionRunnable body([&] {
+            while (!started.load())
+                std::this_thread::yield();
+            (void)sched_getaffinity(0, sizeof seen, &seen);
+        });
+        thread->setRunnable(&body);
+        ASSERT_TRUE(thread->start());
+        started = true;
+        thread->stop();
+        if (!CPU_EQUAL(&seen, &maker))
+            ++narrowed;
+    }
+    EXPECT_EQ(narrowed, 0) << "of " << kStarts << " threads, these kept fewer processors than their maker";
+}
+#endif
 
 TEST(LockTest, ReentrantAndExclusive) {
     cOwner<cLock> lock(createLock());
