@@ -45,7 +45,7 @@ using qv::bench::runMeasured;
 using qv::bench::sRun;
 using tClock = std::chrono::steady_clock;
 
-constexpr int kDefaultRuns = 7;
+constexpr int kDefaultRuns = 15;
 // How long a program may take to show its window before the run counts as failed.
 constexpr int kShownWaitMs = 30000;
 constexpr const char* kShownLine = "shown\n";
