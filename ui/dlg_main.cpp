@@ -34,7 +34,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -82,14 +81,6 @@ cDlgMain::cDlgMain(QWidget* parent)
     ui_->split->setStretchFactor(0, 0);
     ui_->split->setStretchFactor(1, 1);
     ui_->split->setSizes({kProductPaneWidth, kDetailsPaneWidth});
-    // The style sheet's item height reaches the popups only through a styled delegate.
-    ui_->cbo_languages->setItemDelegate(new QStyledItemDelegate(ui_->cbo_languages));
-    // The language box takes its width from the layout and its rows one height, so nothing measures
-    // every language's own name up front: a name in another script (Chinese, say) would open that script's
-    // font, a CJK face large and slow to open, before the list is ever shown.
-    ui_->cbo_languages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* view = qobject_cast<QListView*>(ui_->cbo_languages->view()))
-        view->setUniformItemSizes(true);
 
     productAdapter_ = new cAdapterProductList(this);
     ui_->lst_products->setAdapter(productAdapter_);
