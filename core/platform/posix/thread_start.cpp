@@ -1,7 +1,5 @@
 #include "core/platform/thread_start.h"
 
-#if defined(__linux__)
-
 #include <pthread.h>
 #include <sched.h>
 
@@ -52,20 +50,3 @@ void cThreadStart::restore(std::thread::native_handle_type thread) {
 }
 
 } // namespace qv::platform
-
-#else
-
-namespace qv::platform {
-
-// Other systems start a thread where they see fit.
-struct cThreadStart::sProcessors {};
-
-cThreadStart::cThreadStart() = default;
-cThreadStart::~cThreadStart() = default;
-void cThreadStart::moveAway(std::thread& /*thread*/) {}
-void cThreadStart::begin() {}
-void cThreadStart::restore(std::thread::native_handle_type /*thread*/) {}
-
-} // namespace qv::platform
-
-#endif
