@@ -66,17 +66,18 @@ public:
         auto placement = std::make_shared<qv::platform::cThreadStart>();
         refs_.fetch_add(1, std::memory_order_relaxed);
         try {
-            thread_ = std::thread([this, stopSignal = stopSignal_, finished, placement, runnable = runnable_] {
-                placement->begin();
-                tOwner = this;
-                tStopSignal = stopSignal.get();
-                if (runnable)
-                    runnable->run();
-                tOwner = nullptr;
-                tStopSignal = nullptr;
-                finished->raise();
-                unref();
-            });
+            thread_ =
+                std::thread([this, stopSignal = stopSignal_, finished, placement, runnable = runnable_] {
+                    placement->begin();
+                    tOwner = this;
+                    tStopSignal = stopSignal.get();
+                    if (runnable)
+                        runnable->run();
+                    tOwner = nullptr;
+                    tStopSignal = nullptr;
+                    finished->raise();
+                    unref();
+                });
             placement->moveAway(thread_);
         } catch (const std::system_error&) {
             refs_.fetch_sub(1, std::memory_order_relaxed);

@@ -53,8 +53,8 @@ TEST(ThreadStartTest, EitherOrderGivesTheThreadItsMakersProcessorsBack) {
         }
         step = 2;
         thread.join();
-        EXPECT_TRUE(CPU_EQUAL(&seen, &maker)) << CPU_COUNT(&seen) << " processors of the maker's "
-                                              << CPU_COUNT(&maker);
+        EXPECT_TRUE(CPU_EQUAL(&seen, &maker))
+            << CPU_COUNT(&seen) << " processors of the maker's " << CPU_COUNT(&maker);
     }
 }
 

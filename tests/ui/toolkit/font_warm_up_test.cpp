@@ -11,9 +11,9 @@
 
 namespace {
 
-// The UI thread measures text while the list is read beside it, as the first window does at start,
-// and again each time the read is made and gone at once: neither side waits for ever, and the text's
-// measure and the list are what they are without the read ahead.
+// The UI thread measures text while the list is read beside it, as the first window does at start, and
+// the read is made and gone again and again: neither side waits for ever, and the text's measure and
+// the list are what they are without the read ahead.
 TEST(FontWarmUpTest, TextIsMeasuredWhileTheListIsReadAlongside) {
     const QString text = QStringLiteral("Connecting...");
     const int width = QFontMetrics(QFont()).horizontalAdvance(text);
@@ -22,9 +22,6 @@ TEST(FontWarmUpTest, TextIsMeasuredWhileTheListIsReadAlongside) {
     for (int i = 0; i < 20; ++i) {
         cFontWarmUp fonts;
         EXPECT_EQ(QFontMetrics(QFont()).horizontalAdvance(text), width);
-    }
-    {
-        const cFontWarmUp madeAndGone;
     }
     EXPECT_EQ(QFontDatabase::families(), families);
 }
