@@ -188,11 +188,13 @@ int compare(const char* self, const char* installer, const char* minimal, int ru
                                 {"QvSetup, demo server answering", {}, {}},
                                 {"QvSetup, closed port", {}, {}}}};
     bool ok = closedPort > 0;
-    for (int r = 0; r < runs && ok; ++r) {
+    // Round -1 is not counted: it brings each program's files back into memory after whatever ran
+    // before (the other benchmarks read and write hundreds of megabytes), so both sides start warm.
+    for (int r = -1; r < runs && ok; ++r) {
         // The sides take turns in a rotating order, so that a slow moment of the machine does not always
         // fall on the same one.
         for (int turn = 0; turn < 3 && ok; ++turn) {
-            const int which = (r + turn) % 3;
+            const int which = (r + 3 + turn) % 3;
             const fs::path world = folder / ("world-" + std::to_string(r) + "-" + std::to_string(which));
             ok = enterWorld(world, which == 2 ? closedPort : server.port());
             std::vector<std::string> command{minimal};
@@ -203,9 +205,11 @@ int compare(const char* self, const char* installer, const char* minimal, int ru
                 std::fprintf(stderr, "%s did not show its window\n", sides[static_cast<size_t>(which)].name);
                 ok = false;
             }
-            sides[static_cast<size_t>(which)].seconds.push_back(run.seconds);
-            sides[static_cast<size_t>(which)].peakMiB.push_back(static_cast<double>(run.peakKiB) /
-                                                                kKiBPerMiB);
+            if (r >= 0) {
+                sides[static_cast<size_t>(which)].seconds.push_back(run.seconds);
+                sides[static_cast<size_t>(which)].peakMiB.push_back(static_cast<double>(run.peakKiB) /
+                                                                    kKiBPerMiB);
+            }
             std::error_code ignored;
             fs::remove_all(world, ignored);
         }
