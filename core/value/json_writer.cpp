@@ -202,6 +202,34 @@ void cWriter::string(const char* text, int n) {
             out += 16;
         }
 #endif
+        // A short text, or the tail of a long one, of 4 to 15 bytes: two words that overlap cover it,
+        // the second ending where the text ends. Both are checked and stored whole; the overlap is stored
+        // twice, alike. With an escape among them the steps below find it.
+        if (const ptrdiff_t rest = end - p; !stopped && rest >= 4 && rest < 16 && out <= last) {
+            if (rest >= 8) {
+                uint64_t head;
+                uint64_t tail;
+                std::memcpy(&head, p, sizeof head);
+                std::memcpy(&tail, end - sizeof tail, sizeof tail);
+                if (!(needsEscape(head) | needsEscape(tail))) {
+                    std::memcpy(out, &head, sizeof head);
+                    std::memcpy(out + rest - sizeof tail, &tail, sizeof tail);
+                    out += rest;
+                    p = end;
+                }
+            } else {
+                uint32_t head;
+                uint32_t tail;
+                std::memcpy(&head, p, sizeof head);
+                std::memcpy(&tail, end - sizeof tail, sizeof tail);
+                if (!needsEscape(head | (static_cast<uint64_t>(tail) << 32))) {
+                    std::memcpy(out, &head, sizeof head);
+                    std::memcpy(out + rest - sizeof tail, &tail, sizeof tail);
+                    out += rest;
+                    p = end;
+                }
+            }
+        }
         if constexpr (std::endian::native == std::endian::little) {
             while (!stopped && end - p >= 8 && out <= last) {
                 uint64_t word;

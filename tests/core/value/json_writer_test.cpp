@@ -78,6 +78,71 @@ TEST(JsonWriterTest, StringsAndData) {
                                   "\"s\":\"q\\\"b\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f \xC3\xA9\"}");
 }
 
+// What the writer must make of a text: the escapes of JSON, everything else as it is.
+std::string escapedJson(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Texts of every length up to past two of the writer's sixteen-byte steps, with one byte that needs an
+// escape at every place (or none), come out exactly: the short ones and the tails of long ones are taken
+// a word or two at a time, and an escape in either word, or in their overlap, must still be found. Then
+// all of them in one list, written straight into a memory stream and through a file's buffer.
+TEST(JsonWriterTest, EveryLengthWithAnEscapeAtEveryPlaceIsWrittenExactly) {
+    const char escapes[] = {'"', '\\', '\n', '\x01', '\x1f'};
+    tTable all(createTable());
+    cList* list = all->addList("texts");
+    std::string expectedList = "{\"texts\":[";
+    // Letters and bytes at and above 0x7F, none of which is escaped.
+    const char plainBytes[] = {'a', 'b', '\x7f', 'c', '\x80', 'd', '\xc3', '\xa9', 'e', '\xff', ' ', '/'};
+    for (int n = 0; n <= 40; ++n) {
+        std::string plain;
+        for (int i = 0; i < n; ++i)
+            plain += plainBytes[static_cast<size_t>(i) % sizeof plainBytes];
+        for (int at = -1; at < n; ++at) {
+            for (const char escape : escapes) {
+                std::string text = plain;
+                if (at >= 0)
+                    text[static_cast<size_t>(at)] = escape;
+                sValueString value;
+                value.setValue(text.c_str());
+                ASSERT_EQ(compact(value), escapedJson(text)) << "length " << n << ", escape at " << at;
+                if (list->count > 0)
+                    expectedList += ',';
+                list->addString(text.c_str());
+                expectedList += escapedJson(text);
+                if (at < 0)
+                    break;
+            }
+        }
+    }
+    expectedList += "]}";
+    ASSERT_GT(expectedList.size(), 16384u) << "long enough to cross the writer's own buffer";
+    EXPECT_EQ(std::string(all->toJson()), expectedList);
+    cTempDir dir;
+    const std::string path = dir.file("texts.json");
+    ASSERT_TRUE(all->saveJson(path.c_str(), false, "utf8"));
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), expectedList);
+}
+
 TEST(JsonWriterTest, KeysAreEscapedSoTheTextReadsBack) {
     tTable table(createTable());
     table->addInt("a\"b\\c\n", 1);
