@@ -173,43 +173,44 @@ sCatalogue makeCatalogue(int products, uint64_t seed) {
 cTable* buildTable(const sCatalogue& catalogue) {
     cTable* root = createTable();
     root->addInt("code", catalogue.code);
-    root->addString("msg", catalogue.msg.c_str(), static_cast<int>(catalogue.msg.size()));
     cList* data = root->addList("data");
     data->reserve(static_cast<int>(catalogue.data.size()));
     for (const sProduct& product : catalogue.data) {
         cTable* item = data->addTable();
-        item->addInt("id", product.id);
         item->addInt64("appid", product.appid);
-        item->addString("name", product.name.c_str(), static_cast<int>(product.name.size()));
         item->addString("description", product.description.c_str(),
                         static_cast<int>(product.description.size()));
-        item->addString("icon", product.icon.c_str(), static_cast<int>(product.icon.size()));
-        item->addString("url", product.url.c_str(), static_cast<int>(product.url.size()));
-        item->addDouble("price", product.price);
-        item->addDouble("rating", product.rating);
         item->addBool("flags", product.flags);
-        cList* tags = item->addList("tags");
-        for (const std::string& tag : product.tags)
-            tags->addString(tag.c_str());
-        cList* versions = item->addList("versions");
-        for (const sVersion& version : product.versions) {
-            cTable* entry = versions->addTable();
-            entry->addString("version", version.version.c_str(), static_cast<int>(version.version.size()));
-            entry->addInt64("size", version.size);
-            entry->addString("md5", version.md5.c_str(), static_cast<int>(version.md5.size()));
-            entry->addString("date", version.date.c_str(), static_cast<int>(version.date.size()));
-            entry->addString("url", version.url.c_str(), static_cast<int>(version.url.size()));
-            entry->addString("changelog", version.changelog.c_str(),
-                             static_cast<int>(version.changelog.size()));
-        }
         cList* hosts = item->addList("hosts");
         for (int32_t host : product.hosts)
             hosts->addInt(host);
+        item->addString("icon", product.icon.c_str(), static_cast<int>(product.icon.size()));
+        item->addInt("id", product.id);
+        item->addString("name", product.name.c_str(), static_cast<int>(product.name.size()));
+        item->addDouble("price", product.price);
+        item->addDouble("rating", product.rating);
+        cList* tags = item->addList("tags");
+        for (const std::string& tag : product.tags)
+            tags->addString(tag.c_str());
+        item->addString("url", product.url.c_str(), static_cast<int>(product.url.size()));
+        cList* versions = item->addList("versions");
+        for (const sVersion& version : product.versions) {
+            cTable* entry = versions->addTable();
+            entry->addString("changelog", version.changelog.c_str(),
+                             static_cast<int>(version.changelog.size()));
+            entry->addString("date", version.date.c_str(), static_cast<int>(version.date.size()));
+            entry->addString("md5", version.md5.c_str(), static_cast<int>(version.md5.size()));
+            entry->addInt64("size", version.size);
+            entry->addString("url", version.url.c_str(), static_cast<int>(version.url.size()));
+            entry->addString("version", version.version.c_str(), static_cast<int>(version.version.size()));
+        }
     }
+    root->addString("msg", catalogue.msg.c_str(), static_cast<int>(catalogue.msg.size()));
     return root;
 }
 
-// Members are added in unsigned byte order of their keys, the order in which our tables list them.
+// Members are added in unsigned byte order of their keys, the order in which our tables list them, as
+// buildTable adds them.
 void buildDocument(const sCatalogue& catalogue, rapidjson::Document& document) {
     auto& allocator = document.GetAllocator();
     document.SetObject();

@@ -52,7 +52,9 @@ constexpr uint64_t kCatalogueSeed = 20240611;
 [[nodiscard]] sCatalogue makeCatalogue(int products, uint64_t seed);
 
 // The same tree in both libraries, keys in unsigned byte order (the order our tables keep), so that both
-// writers serialise identical text. The caller releases the table.
+// writers serialise identical text. Both add the members in that order too, so that each tree lies in
+// memory as it is written; a tree built in another order is written in key order all the same, and then
+// walks its memory out of order. The caller releases the table.
 [[nodiscard]] cTable* buildTable(const sCatalogue& catalogue);
 void buildDocument(const sCatalogue& catalogue, rapidjson::Document& document);
 
